@@ -1,9 +1,8 @@
 # corvel_area(NAME PATTERNS glob... [DEPS area...])
 #
 # Defines the library corvel_NAME from the sources matched by PATTERNS
-# (relative to the project root), the test executable NAME_test from the
-# matched *_test.cc files and, when Google Benchmark is available, the
-# benchmark NAME_perftest from the matched *_perftest.cc files.
+# (relative to the project root) and the test executable NAME_test from
+# the matched *_test.cc files.
 function(corvel_area name)
   cmake_parse_arguments(AREA "" "" "PATTERNS;DEPS" ${ARGN})
   set(globs "")
@@ -13,11 +12,8 @@ function(corvel_area name)
   file(GLOB files CONFIGURE_DEPENDS ${globs})
   set(sources "")
   set(tests "")
-  set(perftests "")
   foreach(f IN LISTS files)
-    if(f MATCHES "_perftest\\.cc$")
-      list(APPEND perftests "${f}")
-    elseif(f MATCHES "_test\\.cc$")
+    if(f MATCHES "_test\\.cc$")
       list(APPEND tests "${f}")
     elseif(f MATCHES "\\.cc$")
       list(APPEND sources "${f}")
@@ -48,8 +44,4 @@ function(corvel_area name)
       PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
   endif()
 
-  if(CORVEL_BENCHMARKS AND benchmark_FOUND AND perftests)
-    add_executable(${name}_perftest ${perftests})
-    target_link_libraries(${name}_perftest PRIVATE corvel_${name} benchmark::benchmark benchmark::benchmark_main)
-  endif()
 endfunction()
