@@ -19,9 +19,6 @@ enum class StartTerms { AllTerms, BasicTerms };
 /// The rewriting strategy.
 enum class Strategy { Innermost, Full, Outermost };
 
-/// A function symbol's number of arguments.
-using Arity = std::int64_t;
-
 /// A property (such as "AC") that a list of function symbols has.
 template <class F>
 struct SymbolProperty {

@@ -20,6 +20,9 @@
 
 namespace rewriting {
 
+/// A function symbol's number of arguments.
+using Arity = std::int64_t;
+
 /// A term: `Var` of a variable, or `Fun` of a symbol and its arguments.
 template <class F, class V>
 class Term {
