@@ -1,0 +1,57 @@
+#pragma once
+// Turning the bytes of a file into characters, in the character set of
+// the locale or one named explicitly.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "textio/IOError.h"
+
+namespace textio {
+
+/// Makes the program follow the locale of its environment (LC_ALL, LC_CTYPE,
+/// LANG), which then chooses the character set of files and streams.
+void useEnvironmentLocale();
+
+/// The name of the current locale's character set: "UTF-8", or
+/// "ANSI_X3.4-1968" (ASCII) in the "C" and "POSIX" locales.
+std::string localeCodeset();
+
+/// Whether a character-set name stands for UTF-8 ("UTF-8", "utf8", ...).
+bool isUtf8Codeset(std::string_view codeset);
+
+/// Whether a character-set name stands for 7-bit ASCII.
+bool isAsciiCodeset(std::string_view codeset);
+
+/// Decodes bytes of one character set into code points, piece by piece.
+class Decoder {
+ public:
+  /// The decoder of `codeset`; UTF-8 and ASCII are decoded directly, any
+  /// other character set through iconv. Fails when iconv does not know it.
+  static Result<Decoder> forCodeset(std::string_view codeset);
+  /// The decoder of the current locale's character set.
+  static Result<Decoder> forLocale();
+
+  Decoder(Decoder&&) noexcept;
+  Decoder& operator=(Decoder&&) noexcept;
+  ~Decoder();
+
+  /// Decodes the longest prefix of `bytes` made of whole characters and
+  /// appends them to `out`; yields the number of bytes used. It stops
+  /// before a sequence that does not decode, and sets `invalid`. An
+  /// incomplete sequence at the end is left for the next call, unless
+  /// `atEnd` says no bytes follow: then it does not decode either.
+  std::size_t decode(std::string_view bytes, bool atEnd, std::u32string& out, bool& invalid);
+
+ private:
+  enum class Scheme { Utf8, Ascii, Iconv };
+  struct IconvState;
+  explicit Decoder(Scheme scheme);
+
+  Scheme scheme_;
+  std::unique_ptr<IconvState> iconv_;
+};
+
+}  // namespace textio
