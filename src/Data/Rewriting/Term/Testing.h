@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Data/Rewriting/Context/Type.h"
 #include "Data/Rewriting/Rule/Type.h"
 #include "Data/Rewriting/Term/Type.h"
 
@@ -24,6 +25,10 @@ void PrintTo(const Term<F, V>& t, std::ostream* os) {
 template <class F, class V>
 void PrintTo(const Rule<F, V>& r, std::ostream* os) {
   *os << show(r);
+}
+template <class F, class V>
+void PrintTo(const Ctxt<F, V>& c, std::ostream* os) {
+  *os << show(c);
 }
 
 }  // namespace rewriting

@@ -30,3 +30,48 @@ TEST(TermType, DeepTermsNeitherOverflowNorLeak) {
 
 }  // namespace
 }  // namespace rewriting
+
+namespace rewriting {
+namespace {
+
+TEST(TermType, EqualityAndOrdering) {
+  using S = Term<std::string, std::string>;
+  EXPECT_NE(S::Fun("a"), S::Var("a"));
+  EXPECT_EQ(T::Fun(1, {T::Var(2), T::Fun(3)}), T::Fun(1, {T::Var(2), T::Fun(3)}));
+  EXPECT_NE(T::Fun(1, {T::Var(2)}), T::Fun(1, {T::Var(2), T::Var(2)}));
+  struct Case {
+    T a, b;
+    std::weak_ordering want;
+  };
+  const Case cases[] = {
+      {T::Var(9), T::Fun(0), std::weak_ordering::less},           // every Var before every Fun
+      {T::Var(1), T::Var(2), std::weak_ordering::less},
+      {T::Fun(1, {T::Fun(0)}), T::Fun(1, {T::Fun(0), T::Fun(2)}), std::weak_ordering::less},  // prefix first
+      {T::Fun(1, {T::Fun(2)}), T::Fun(1, {T::Fun(1), T::Fun(3)}), std::weak_ordering::greater},
+      {T::Fun(2), T::Fun(1, {T::Var(0)}), std::weak_ordering::greater},  // symbol before arguments
+      {T::Fun(1, {T::Fun(1, {T::Var(3)})}), T::Fun(1, {T::Fun(1, {T::Var(3)})}), std::weak_ordering::equivalent},
+      {T::Fun(1, {T::Fun(1, {T::Var(3)}), T::Var(0)}), T::Fun(1, {T::Fun(1, {T::Var(4)}), T::Var(9)}),
+       std::weak_ordering::less},  // depth first, left to right
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(show(c.a) + " vs " + show(c.b));
+    EXPECT_EQ(c.a <=> c.b, c.want);
+    EXPECT_EQ(c.b <=> c.a, 0 <=> c.want);
+    EXPECT_EQ(c.a == c.b, c.want == 0);
+  }
+}
+
+TEST(TermType, FoldSeesArgumentsInOrder) {
+  T t = T::Fun(1, {T::Var(2), T::Fun(3, {T::Var(4)}), T::Fun(5)});
+  std::string trace = term::fold([](int x) { return std::string("v").append(std::to_string(x)); },
+                                 [](int f, std::vector<std::string> rs) {
+                                   std::string s = std::string("f").append(std::to_string(f)).append("(");
+                                   for (const auto& r : rs) s += r + ";";
+                                   return s + ")";
+                                 },
+                                 t);
+  EXPECT_EQ(trace, "f1(v2;f3(v4;);f5();)");
+}
+
+}  // namespace
+}  // namespace rewriting
