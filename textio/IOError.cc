@@ -125,6 +125,10 @@ IOError fromErrno(int err, std::string location, std::optional<std::string> file
   return IOError{kindOfErrno(err), std::move(location), desc, std::move(fileName), std::move(stream)};
 }
 
+IOError streamError(int err, std::string location, std::string streamName) {
+  return fromErrno(err, std::move(location), std::move(streamName));
+}
+
 IOError userError(std::string description) {
   return IOError{IOErrorKind::UserError, "", std::move(description), std::nullopt, std::nullopt};
 }

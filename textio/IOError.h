@@ -45,7 +45,7 @@ struct IOError {
   std::string description;
   /// The file the operation was about, as the caller named it.
   std::optional<std::string> fileName;
-  /// The stream's name ("<stdout>") for a stream without a file name.
+  /// A stream's name, shown as "{handle: NAME}" when there is no file name.
   std::optional<std::string> stream;
 
   friend bool operator==(const IOError&, const IOError&) = default;
@@ -59,6 +59,11 @@ struct IOError {
 /// library's text for it as the description.
 IOError fromErrno(int err, std::string location, std::optional<std::string> fileName = std::nullopt,
                   std::optional<std::string> stream = std::nullopt);
+
+/// The error for `err` in an operation on a standard stream, which carries
+/// the stream's name in place of a file name: "<stdout>: commitBuffer:
+/// resource vanished (Broken pipe)".
+IOError streamError(int err, std::string location, std::string streamName);
 
 /// A failure the program raises itself; "user error (mzero)" for "mzero".
 IOError userError(std::string description);

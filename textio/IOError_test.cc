@@ -77,6 +77,11 @@ TEST(IOErrorFromErrno, KindAndSystemDescription) {
             "{handle: <stdout>}: commitBuffer: resource vanished (Broken pipe)");
 }
 
+TEST(IOErrorStream, StreamNameStandsForTheFileName) {
+  EXPECT_EQ(streamError(EPIPE, "commitBuffer", "<stdout>").text(),
+            "<stdout>: commitBuffer: resource vanished (Broken pipe)");
+}
+
 TEST(IOErrorUser, MzeroText) { EXPECT_EQ(userError("mzero").text(), "user error (mzero)"); }
 
 TEST(IOResult, HoldsValueOrError) {

@@ -82,7 +82,8 @@ Result<TextReader> TextReader::openFile(const std::string& path) {
 }
 
 TextReader TextReader::fromDescriptor(int fd, std::string stream, Decoder decoder) {
-  return TextReader(fd, false, std::nullopt, std::move(stream), std::move(decoder));
+  // A stream without a file of its own is named by its handle's name.
+  return TextReader(fd, false, std::move(stream), std::nullopt, std::move(decoder));
 }
 
 IOError TextReader::failure(IOError e) const {

@@ -24,8 +24,8 @@ class TextReader {
   /// The same, decoded in the locale's character set.
   static Result<TextReader> openFile(const std::string& path);
 
-  /// Reads the descriptor `fd` (left open at the end) under the stream name
-  /// `stream`, such as "<stdin>".
+  /// Reads the descriptor `fd` (left open at the end); its failures carry
+  /// the stream's name, such as "<stdin>", in place of a file name.
   static TextReader fromDescriptor(int fd, std::string stream, Decoder decoder);
 
   TextReader(TextReader&&) noexcept;

@@ -131,7 +131,7 @@ TEST_F(TextReaderTest, DecodeFailureComesAfterTheValidText) {
   }
 }
 
-TEST_F(TextReaderTest, StreamWithoutFileNameIsNamedByItsHandle) {
+TEST_F(TextReaderTest, StreamWithoutFileCarriesItsName) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::write(fds[1], "a\xFF", 2), 2);
@@ -139,7 +139,7 @@ TEST_F(TextReaderTest, StreamWithoutFileNameIsNamedByItsHandle) {
   TextReader r = TextReader::fromDescriptor(fds[0], "<stdin>", utf8());
   std::string failure;
   EXPECT_EQ(readAll(r, failure), U"a");
-  EXPECT_EQ(failure, "{handle: <stdin>}: hGetContents: invalid argument (invalid byte sequence)");
+  EXPECT_EQ(failure, "<stdin>: hGetContents: invalid argument (invalid byte sequence)");
   ::close(fds[0]);
 }
 

@@ -1,0 +1,138 @@
+#include "Data/Rewriting/Problem/ParseState.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "Data/Rewriting/Rules/Ops.h"
+
+namespace rewriting::problem {
+
+namespace {
+
+// A problem the reader has not changed: shared by every run.
+const TextRulesPair& noRules() {
+  static const TextRulesPair none;
+  return none;
+}
+
+}  // namespace
+
+ProblemState::ProblemState() : f_(new Fields) {}
+
+const ProblemState initialProblem;
+
+ProblemState::Fields* ProblemState::copyFields() const {
+  auto* f = new Fields(*f_);
+  f->refs = 1;
+  return f;
+}
+
+const std::vector<std::string>& ProblemState::variables() const {
+  static const std::vector<std::string> none;
+  const auto& chain = f_->variables;
+  if (chain.empty()) return none;
+  const detail::VarBlock& newest = chain.top();
+  if (newest.variables) return *newest.variables;
+  // The newest block's names whole, then the names of the earlier blocks,
+  // newest block first, each name once and none of the newest block's.
+  // This is what merging the blocks one by one gives.
+  auto out = std::make_shared<std::vector<std::string>>(newest.names);
+  std::unordered_set<std::string_view> seen(newest.names.begin(), newest.names.end());
+  bool first = true;
+  chain.forEachNewestFirst([&](const detail::VarBlock& b) {
+    if (first) {
+      first = false;
+      return;
+    }
+    for (const auto& n : b.names)
+      if (seen.insert(n).second) out->push_back(n);
+  });
+  newest.variables = std::move(out);
+  return *newest.variables;
+}
+
+TextProblem ProblemState::problem() const {
+  TextProblem p;
+  p.startTerms = f_->startTerms;
+  p.strategy = f_->strategy;
+  if (!f_->theory.empty()) {
+    p.theory.emplace();
+    f_->theory.forEachOldestFirst(
+        [&](const std::vector<TextTheory>& es) { p.theory->insert(p.theory->end(), es.begin(), es.end()); });
+  }
+  const TextRulesPair& rules = f_->rules ? *f_->rules : noRules();
+  p.rules = rules;
+  p.symbols = rules::funsDL(rules.strictRules, rules::funsDL(rules.weakRules, {}));
+  p.variables = variables();
+  if (!f_->signature.empty()) {
+    p.signature.emplace();
+    f_->signature.forEachOldestFirst([&](const std::vector<std::pair<std::string, Arity>>& es) {
+      p.signature->insert(p.signature->end(), es.begin(), es.end());
+    });
+  }
+  if (!f_->comment.empty()) {
+    std::size_t size = 0;
+    f_->comment.forEachNewestFirst([&](const std::string& s) { size += s.size(); });
+    p.comment.emplace();
+    p.comment->reserve(size);
+    f_->comment.forEachOldestFirst([&](const std::string& s) { *p.comment += s; });
+  }
+  return p;
+}
+
+ProblemState addVariables(std::vector<std::string> names, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->variables = f->variables.push(detail::VarBlock{std::move(names), nullptr});
+  return ProblemState(f);
+}
+
+ProblemState addTheory(std::vector<TextTheory> entries, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->theory = f->theory.push(std::move(entries));
+  return ProblemState(f);
+}
+
+ProblemState addSignature(std::vector<std::pair<std::string, Arity>> pairs, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->signature = f->signature.push(std::move(pairs));
+  return ProblemState(f);
+}
+
+ProblemState setRules(TextRulesPair rules, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->rules = std::make_shared<const TextRulesPair>(std::move(rules));
+  return ProblemState(f);
+}
+
+ProblemState setStrategy(Strategy s, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->strategy = s;
+  return ProblemState(f);
+}
+
+ProblemState setStartTerms(StartTerms s, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->startTerms = s;
+  return ProblemState(f);
+}
+
+ProblemState addComment(std::string text, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->comment = f->comment.push(std::move(text));
+  return ProblemState(f);
+}
+
+std::pair<std::vector<std::pair<bool, TextRule>>, std::vector<std::pair<bool, TextRule>>> partitionRules(
+    std::vector<std::pair<bool, TextRule>> rules) {
+  std::pair<std::vector<std::pair<bool, TextRule>>, std::vector<std::pair<bool, TextRule>>> out;
+  for (auto& r : rules) (r.first ? out.first : out.second).push_back(std::move(r));
+  return out;
+}
+
+TextRulesPair buildRulesPair(std::vector<std::pair<bool, TextRule>> rules) {
+  TextRulesPair out;
+  for (auto& [strict, rule] : rules) (strict ? out.strictRules : out.weakRules).push_back(std::move(rule));
+  return out;
+}
+
+}  // namespace rewriting::problem

@@ -1,0 +1,187 @@
+#pragma once
+// The problem under construction while a problem text is read, and the
+// updates that each kind of block makes to it.
+//
+// The reader's parser saves its user state at every choice and
+// backtracking point, so the problem under construction is a handle to
+// immutable, shared data: copying it costs one counter increment. The
+// fields that blocks add to (theory, signature, comment, variables) are
+// persistent chains of the blocks' values, so an update costs what the
+// block itself holds, never what earlier blocks gave; the whole `Problem`
+// is assembled once, when it is asked for.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Data/Rewriting/Problem/Type.h"
+
+namespace rewriting::problem {
+
+/// A problem as the reader yields it: symbols and variables are texts.
+using TextProblem = Problem<std::string, std::string>;
+/// A theory entry over texts.
+using TextTheory = Theory<std::string, std::string>;
+/// A rule over texts.
+using TextRule = Rule<std::string, std::string>;
+/// The rules of a RULES block over texts.
+using TextRulesPair = RulesPair<std::string, std::string>;
+
+namespace detail {
+
+// A reference count that is not shared between threads: the reader runs
+// in one thread, and the count is touched on every saved parser state.
+struct Counted {
+  std::size_t refs = 1;
+};
+
+// A persistent stack of chunks, the newest on top. Pushing shares the
+// stack below; nodes are freed without recursing on the stack's length.
+template <class T>
+class Chain {
+  struct Node : Counted {
+    Node* below;
+    T chunk;
+  };
+
+ public:
+  Chain() = default;
+  Chain(const Chain& o) noexcept : top_(o.top_) {
+    if (top_) ++top_->refs;
+  }
+  Chain(Chain&& o) noexcept : top_(std::exchange(o.top_, nullptr)) {}
+  Chain& operator=(Chain o) noexcept {
+    std::swap(top_, o.top_);
+    return *this;
+  }
+  ~Chain() { release(top_); }
+
+  /// This stack with `chunk` on top.
+  Chain push(T chunk) const {
+    if (top_) ++top_->refs;
+    Chain c;
+    c.top_ = new Node{{}, top_, std::move(chunk)};
+    return c;
+  }
+  bool empty() const { return top_ == nullptr; }
+  /// The newest chunk; only when not empty.
+  const T& top() const { return top_->chunk; }
+  /// Calls `fn` on each chunk, newest first.
+  template <class Fn>
+  void forEachNewestFirst(Fn&& fn) const {
+    for (const Node* n = top_; n; n = n->below) fn(n->chunk);
+  }
+  /// Calls `fn` on each chunk, oldest first.
+  template <class Fn>
+  void forEachOldestFirst(Fn&& fn) const {
+    std::vector<const T*> chunks;
+    forEachNewestFirst([&](const T& c) { chunks.push_back(&c); });
+    for (std::size_t i = chunks.size(); i-- > 0;) fn(*chunks[i]);
+  }
+
+ private:
+  static void release(Node* n) {
+    while (n && --n->refs == 0) {
+      Node* below = n->below;
+      delete n;
+      n = below;
+    }
+  }
+  Node* top_ = nullptr;
+};
+
+// The names of one VAR block, and the variable list as it stands after the
+// block, made when first asked for.
+struct VarBlock {
+  std::vector<std::string> names;
+  mutable std::shared_ptr<const std::vector<std::string>> variables;
+};
+
+}  // namespace detail
+
+/// The problem under construction: the reader's user state. It changes
+/// only through the updates below, each of which yields a new value and
+/// leaves its argument as it was.
+class ProblemState {
+ public:
+  /// The initial problem: all terms, full strategy, nothing else.
+  ProblemState();
+  ProblemState(const ProblemState& o) noexcept : f_(o.f_) { ++f_->refs; }
+  ProblemState(ProblemState&& o) noexcept : f_(o.f_) { ++f_->refs; }
+  ProblemState& operator=(const ProblemState& o) noexcept {
+    ++o.f_->refs;
+    release(f_);
+    f_ = o.f_;
+    return *this;
+  }
+  ProblemState& operator=(ProblemState&& o) noexcept { return *this = static_cast<const ProblemState&>(o); }
+  ~ProblemState() { release(f_); }
+
+  /// The `variables` field as it stands; the lists of the terms' readers.
+  const std::vector<std::string>& variables() const;
+  StartTerms startTerms() const { return f_->startTerms; }
+  Strategy strategy() const { return f_->strategy; }
+
+  /// The whole problem that the updates so far describe.
+  TextProblem problem() const;
+
+  friend ProblemState addVariables(std::vector<std::string> names, const ProblemState& p);
+  friend ProblemState addTheory(std::vector<TextTheory> entries, const ProblemState& p);
+  friend ProblemState addSignature(std::vector<std::pair<std::string, Arity>> pairs, const ProblemState& p);
+  friend ProblemState setRules(TextRulesPair rules, const ProblemState& p);
+  friend ProblemState setStrategy(Strategy s, const ProblemState& p);
+  friend ProblemState setStartTerms(StartTerms s, const ProblemState& p);
+  friend ProblemState addComment(std::string text, const ProblemState& p);
+
+ private:
+  struct Fields : detail::Counted {
+    StartTerms startTerms = StartTerms::AllTerms;
+    Strategy strategy = Strategy::Full;
+    detail::Chain<std::vector<TextTheory>> theory;  // present when not empty
+    std::shared_ptr<const TextRulesPair> rules;     // null: no RULES block yet
+    detail::Chain<detail::VarBlock> variables;
+    detail::Chain<std::vector<std::pair<std::string, Arity>>> signature;
+    detail::Chain<std::string> comment;
+  };
+  explicit ProblemState(Fields* f) : f_(f) {}
+  // A fresh copy of the fields, to be changed and then sealed in a state.
+  Fields* copyFields() const;
+  static void release(Fields* f) {
+    if (--f->refs == 0) delete f;
+  }
+
+  Fields* f_;
+};
+
+/// The problem under construction at the start of every read.
+extern const ProblemState initialProblem;
+
+/// VAR: the new names as given, then the earlier variables once each
+/// (first occurrence kept) less the new names.
+ProblemState addVariables(std::vector<std::string> names, const ProblemState& p);
+/// THEORY: the theory becomes present, earlier entries first.
+ProblemState addTheory(std::vector<TextTheory> entries, const ProblemState& p);
+/// SIG: the signature becomes present, earlier pairs first.
+ProblemState addSignature(std::vector<std::pair<std::string, Arity>> pairs, const ProblemState& p);
+/// RULES: replaces the rules, and the symbols become those of the rules
+/// (strict rules first, each side in pre-order, repetitions kept).
+ProblemState setRules(TextRulesPair rules, const ProblemState& p);
+/// STRATEGY: replaces the strategy.
+ProblemState setStrategy(Strategy s, const ProblemState& p);
+/// STARTTERM: replaces the start terms.
+ProblemState setStartTerms(StartTerms s, const ProblemState& p);
+/// COMMENT and bare blocks: the comment becomes present, the earlier text
+/// directly followed by `text`.
+ProblemState addComment(std::string text, const ProblemState& p);
+
+/// The rules flagged strict ("->") and those flagged weak ("->="), each
+/// in the order given.
+std::pair<std::vector<std::pair<bool, TextRule>>, std::vector<std::pair<bool, TextRule>>> partitionRules(
+    std::vector<std::pair<bool, TextRule>> rules);
+
+/// The strict and the weak rules of a RULES body, each in file order.
+TextRulesPair buildRulesPair(std::vector<std::pair<bool, TextRule>> rules);
+
+}  // namespace rewriting::problem
