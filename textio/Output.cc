@@ -1,0 +1,190 @@
+#include "textio/Output.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "textio/Decode.h"
+
+namespace textio {
+
+struct Encoder::IconvState {
+  explicit IconvState(iconv_t c) : cd(c) {}
+  IconvState(const IconvState&) = delete;
+  IconvState& operator=(const IconvState&) = delete;
+  ~IconvState() { iconv_close(cd); }
+  iconv_t cd;
+};
+
+Encoder::Encoder(Scheme scheme) : scheme_(scheme) {}
+Encoder::Encoder(Encoder&&) noexcept = default;
+Encoder& Encoder::operator=(Encoder&&) noexcept = default;
+Encoder::~Encoder() = default;
+
+Result<Encoder> Encoder::forCodeset(std::string_view codeset) {
+  if (isUtf8Codeset(codeset)) return Encoder(Scheme::Utf8);
+  if (isAsciiCodeset(codeset)) return Encoder(Scheme::Ascii);
+  std::string name(codeset);
+  iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    return IOError{IOErrorKind::InvalidArgument, "mkTextEncoding", "unknown encoding:" + name, std::nullopt,
+                   std::nullopt};
+  }
+  Encoder e(Scheme::Iconv);
+  e.iconv_ = std::make_unique<IconvState>(cd);
+  return e;
+}
+
+Result<Encoder> Encoder::forLocale() { return forCodeset(localeCodeset()); }
+
+bool Encoder::encode(std::string_view utf8, std::string& out) {
+  switch (scheme_) {
+    case Scheme::Utf8:
+      out.append(utf8);
+      return true;
+    case Scheme::Ascii:
+      for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        out.push_back(c);
+      }
+      return true;
+    case Scheme::Iconv: break;
+  }
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t inLeft = utf8.size();
+  char buf[4096];
+  while (inLeft > 0) {
+    char* o = buf;
+    std::size_t outLeft = sizeof buf;
+    std::size_t r = iconv(iconv_->cd, &in, &inLeft, &o, &outLeft);
+    out.append(buf, static_cast<std::size_t>(o - buf));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      iconv(iconv_->cd, nullptr, nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+Output* standardOutputInstance = nullptr;
+}
+
+Output::Output(int fd, bool owned, std::string name, bool isStream)
+    : fd_(fd), owned_(owned), name_(std::move(name)), isStream_(isStream), buffer_(new char[kBufferSize]) {
+  auto enc = Encoder::forLocale();
+  if (enc)
+    encoder_.emplace(std::move(enc.value()));
+  else
+    encoderError_ = enc.error();
+}
+
+Output::~Output() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+Result<std::unique_ptr<Output>> Output::createFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fromErrno(errno, "openFile", path);
+  return std::unique_ptr<Output>(new Output(fd, true, path, false));
+}
+
+Output& Output::standardOutput() {
+  static Output out(1, false, "<stdout>", true);
+  standardOutputInstance = &out;
+  return out;
+}
+
+IOError Output::failure(int err, const char* location) const {
+  // A stream without a file of its own is named by its stream name.
+  return fromErrno(err, location, name_, isStream_ ? std::optional<std::string>(name_) : std::nullopt);
+}
+
+bool Output::isBrokenPipe(const IOError& e) {
+  return e.kind == IOErrorKind::ResourceVanished && e.stream == "<stdout>" && e.description == std::strerror(EPIPE);
+}
+
+Result<void> Output::writeBytes(const char* data, std::size_t size, const char* location) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno, location);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> Output::write(std::string_view utf8) {
+  if (encoderError_) return *encoderError_;
+  scratch_.clear();
+  bool encoded = encoder_->encode(utf8, scratch_);
+  // What could be encoded is written before the character that could not.
+  if (auto r = append(scratch_); !r) return r;
+  if (!encoded)
+    return IOError{IOErrorKind::InvalidArgument, "hPutStr", "invalid character", name_,
+                   isStream_ ? std::optional<std::string>(name_) : std::nullopt};
+  return {};
+}
+
+Result<void> Output::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t used = used_.load(std::memory_order_relaxed);
+    if (used == kBufferSize) {
+      if (auto r = flushWith("hPutStr"); !r) return r;
+      continue;
+    }
+    std::size_t n = std::min(bytes.size(), kBufferSize - used);
+    std::memcpy(buffer_.get() + used, bytes.data(), n);
+    used_.store(used + n, std::memory_order_release);
+    bytes.remove_prefix(n);
+  }
+  return {};
+}
+
+Result<void> Output::flush() { return flushWith("hFlush"); }
+
+Result<void> Output::flushWith(const char* location) {
+  flushing_.store(true, std::memory_order_seq_cst);
+  std::size_t used = used_.load(std::memory_order_acquire);
+  auto r = writeBytes(buffer_.get(), used, location);
+  used_.store(0, std::memory_order_release);
+  flushing_.store(false, std::memory_order_seq_cst);
+  return r;
+}
+
+Result<void> Output::close() {
+  auto r = flush();
+  if (owned_ && fd_ >= 0) {
+    int rc = ::close(fd_);
+    int err = errno;
+    fd_ = -1;
+    if (r && rc != 0 && err != EINTR) return failure(err, "hClose");
+  }
+  return r;
+}
+
+void Output::flushStandardOutputFromSignal() noexcept {
+  Output* out = standardOutputInstance;
+  if (!out || out->flushing_.load()) return;
+  std::size_t used = out->used_.load(std::memory_order_acquire);
+  const char* p = out->buffer_.get();
+  while (used > 0) {
+    ssize_t n = ::write(out->fd_, p, used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    used -= static_cast<std::size_t>(n);
+  }
+  out->used_.store(0);
+}
+
+}  // namespace textio

@@ -1,0 +1,97 @@
+#pragma once
+// Writing text: UTF-8 text encoded in the locale's character set, buffered,
+// to standard output or to a file created or emptied for it.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textio/IOError.h"
+
+namespace textio {
+
+/// Encodes UTF-8 text into one character set.
+class Encoder {
+ public:
+  /// The encoder of `codeset`; UTF-8 is copied, ASCII checked, any other
+  /// character set converted through iconv. Fails when iconv does not know it.
+  static Result<Encoder> forCodeset(std::string_view codeset);
+  /// The encoder of the current locale's character set.
+  static Result<Encoder> forLocale();
+
+  Encoder(Encoder&&) noexcept;
+  Encoder& operator=(Encoder&&) noexcept;
+  ~Encoder();
+
+  /// Appends the encoding of `utf8` to `out`; false when a character has
+  /// no encoding in the character set (what comes before it is appended).
+  bool encode(std::string_view utf8, std::string& out);
+
+ private:
+  enum class Scheme { Utf8, Ascii, Iconv };
+  struct IconvState;
+  explicit Encoder(Scheme scheme);
+
+  Scheme scheme_;
+  std::unique_ptr<IconvState> iconv_;
+};
+
+/// A buffered text output on a file descriptor. Failures name the file as
+/// the caller gave it, or the stream ("<stdout>") in its place; writes
+/// fail with the location "hPutStr", flushes with "hFlush", closing with
+/// "hClose".
+class Output {
+ public:
+  /// Creates `path` (permissions 0666 less the file-creation mask) or
+  /// empties it, for writing; a failure has the location "openFile".
+  static Result<std::unique_ptr<Output>> createFile(const std::string& path);
+
+  /// Standard output, encoded in the locale's character set.
+  static Output& standardOutput();
+
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
+
+  /// Encodes and buffers `utf8`, writing the buffer out when it is full.
+  Result<void> write(std::string_view utf8);
+
+  /// Writes out the buffer.
+  Result<void> flush();
+
+  /// Flushes and closes the file (standard output stays open).
+  Result<void> close();
+
+  /// Whether `e` is the failure of a write to a pipe whose reading end
+  /// was closed.
+  static bool isBrokenPipe(const IOError& e);
+
+  /// Writes what standard output holds in its buffer, if a flush is not
+  /// under way; safe to call from a signal handler.
+  static void flushStandardOutputFromSignal() noexcept;
+
+ private:
+  Output(int fd, bool owned, std::string name, bool isStream);
+  Result<void> writeBytes(const char* data, std::size_t size, const char* location);
+  Result<void> flushWith(const char* location);
+  Result<void> append(std::string_view bytes);
+  IOError failure(int err, const char* location) const;
+
+  static constexpr std::size_t kBufferSize = 1 << 16;
+
+  int fd_;
+  bool owned_;
+  std::string name_;
+  bool isStream_;
+  std::optional<Encoder> encoder_;
+  std::optional<IOError> encoderError_;
+  std::unique_ptr<char[]> buffer_;
+  std::atomic<std::size_t> used_{0};
+  std::atomic<bool> flushing_{false};
+  std::string scratch_;
+};
+
+}  // namespace textio

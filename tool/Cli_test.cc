@@ -1,0 +1,204 @@
+// End-to-end tests of the command line: the built corvel runs in a fresh
+// directory and its standard output, standard error and status are
+// compared exactly.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tool/SpawnTest.h"
+
+namespace tool {
+namespace {
+
+const std::string kHelp80 =
+    "Renames function and variable symbols of COPS problems as needed.\n"
+    "\n"
+    "corvel [OPTIONS] ID1 ID2\n"
+    "\n"
+    "  -d --database=DIR  Directory of COPS problems (default = ./)\n"
+    "  -o --output=FILE   Output file (default output to stdout)\n"
+    "  -h --help          Display help message\n";
+
+const std::string kHelp40 =
+    "Renames function and variable symbols\n"
+    "of COPS problems as needed.\n"
+    "\n"
+    "corvel [OPTIONS] ID1 ID2\n"
+    "\n"
+    "  -d --database=DIR  Directory of\n"
+    "                     COPS problems\n"
+    "                     (default = ./)\n"
+    "  -o --output=FILE   Output file\n"
+    "                     (default output to\n"
+    "                     stdout)\n"
+    "  -h --help          Display help\n"
+    "                     message\n";
+
+const std::string kBadFormat = "unrecognised help format, expected one of: all one def html text <NUMBER>\n";
+
+struct Case {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+  std::map<std::string, std::string> env = {};
+};
+
+class CommandLine : public SpawnTest {
+ protected:
+  void check(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.args));
+      Invocation inv;
+      inv.args = c.args;
+      inv.env = c.env;
+      Outcome r = run(inv);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.status, c.status);
+    }
+  }
+};
+
+TEST_F(CommandLine, HelpScreens) {
+  check({
+      {{"-h"}, kHelp80, "", 0},
+      {{"--help"}, kHelp80, "", 0},
+      {{"--he"}, kHelp80, "", 0},
+      {{"--h"}, kHelp80, "", 0},
+      {{"--help=text"}, kHelp80, "", 0},
+      {{"--help=all"}, kHelp80, "", 0},
+      {{"-h=one:def"}, kHelp80, "", 0},
+      {{"--help="}, kHelp80, "", 0},
+      {{"--help", "foo"}, kHelp80, "", 0},
+      {{"a", "-h"}, kHelp80, "", 0},
+      {{"--help=40"}, kHelp40, "", 0},
+      {{"-h=TEXT,40"}, kHelp40, "", 0},
+      {{"--help=40", "--help=text"}, kHelp80, "", 0},
+      {{"-hd", "x"}, kHelp80, "", 0},
+  });
+}
+
+TEST_F(CommandLine, HelpInOtherFormats) {
+  Outcome html = run({{"--help=HTML"}});
+  EXPECT_EQ(html.status, 0);
+  EXPECT_EQ(html.err, "");
+  EXPECT_EQ(html.out.rfind("<table class=\"help\">\n", 0), 0u) << html.out;
+  EXPECT_NE(html.out.find("<tr><td>-d</td><td>--database=DIR</td><td>Directory of COPS problems (default = ./)"
+                          "</td></tr>\n"),
+            std::string::npos);
+  for (const char* shell : {"bash", "zsh"}) {
+    Outcome script = run({{std::string("--help=") + shell}});
+    EXPECT_EQ(script.status, 0);
+    EXPECT_NE(script.out.find("CORVEL_COMPLETE="), std::string::npos) << shell;
+  }
+}
+
+TEST_F(CommandLine, InvocationNameIsTheLastPathComponent) {
+  Invocation inv{{"-h"}};
+  inv.argv0 = "/usr/local/bin/corvel";
+  EXPECT_EQ(run(inv).out, kHelp80);
+  inv.argv0 = "renamer";
+  EXPECT_NE(run(inv).out.find("\nrenamer [OPTIONS] ID1 ID2\n"), std::string::npos);
+}
+
+TEST_F(CommandLine, ErrorMessages) {
+  check({
+      {{}, "", "Requires at least 2 arguments, got 0\n", 1},
+      {{"a"}, "", "Requires at least 2 arguments, got 1\n", 1},
+      {{"a", "b", "c"}, "", "Unhandled argument, expected at most 2: c\n", 1},
+      {{"-h", "a", "b", "c"}, "", "Unhandled argument, expected at most 2: c\n", 1},
+      {{"a", "b", "c", "-h"}, "", "Unhandled argument, expected at most 2: c\n", 1},
+      {{"--version"}, "", "Unknown flag: --version\n", 1},
+      {{"--verbose=3", "a", "b"}, "", "Unknown flag: --verbose\n", 1},
+      {{"-V"}, "", "Unknown flag: -V\n", 1},
+      {{"-?"}, "", "Unknown flag: -?\n", 1},
+      {{"-help"}, "", "Unknown flag: -e\n", 1},
+      {{"--=x", "a", "b"}, "", "Ambiguous flag '--', could be any of: database output help\n", 1},
+      {{"a", "b", "--database"}, "", "Flag requires argument: --database\n", 1},
+      {{"a", "b", "--data"}, "", "Flag requires argument: --data\n", 1},
+      {{"a", "b", "-d"}, "", "Flag requires argument: -d\n", 1},
+      {{"a", "b", "--o"}, "", "Flag requires argument: --o\n", 1},
+      {{"a", "b", "-o"}, "", "Flag requires argument: -o\n", 1},
+      {{"--help=xyz"}, "", kBadFormat, 1},
+      {{"-h=html,nope"}, "", kBadFormat, 1},
+      // Values and "--" turn flag-like words into arguments.
+      {{"-d", "-o", "a"}, "", "Requires at least 2 arguments, got 1\n", 1},
+      {{"-oh", "a"}, "", "Requires at least 2 arguments, got 1\n", 1},
+      {{"--", "-h"}, "", "Requires at least 2 arguments, got 1\n", 1},
+      {{"--", "-a", "-b", "-c"}, "", "Unhandled argument, expected at most 2: -c\n", 1},
+      {{"-", "", "x"}, "", "Unhandled argument, expected at most 2: x\n", 1},
+  });
+}
+
+TEST_F(CommandLine, ArgumentFiles) {
+  write("args", "-h\n");
+  write("three", "a\nb\nc");
+  write("sub/outer", "@inner\n");
+  write("sub/inner", "x\ny\nz\n");
+  write("self", "@self\n");
+  write("ping", "@pong\n");
+  write("pong", "@ping\n");
+  write("badref", "@nothere\n");
+  for (int i = 1; i <= 17; ++i)
+    write("deep/f" + std::to_string(i), i == 17 ? "-h\n" : "@f" + std::to_string(i + 1) + "\n");
+  write("sixteen/f16", "-h\n");
+  for (int i = 1; i < 16; ++i) write("sixteen/f" + std::to_string(i), "@f" + std::to_string(i + 1) + "\n");
+  std::string tooDeep = "corvel: argument file chain longer than 16 files:\n";
+  for (int i = 1; i <= 17; ++i) tooDeep += "  " + std::string(i == 1 ? "deep/" : "") + "f" + std::to_string(i) + "\n";
+  check({
+      {{"@args"}, kHelp80, "", 0},
+      {{"@three"}, "", "Unhandled argument, expected at most 2: c\n", 1},
+      {{"x", "@three"}, "", "Unhandled argument, expected at most 2: b\n", 1},
+      {{"@sub/outer"}, "", "Unhandled argument, expected at most 2: z\n", 1},
+      {{"--", "@args"}, "", "Requires at least 2 arguments, got 1\n", 1},
+      {{"@self"}, "", "corvel: argument file chain loops:\n  self\n  self\n", 1},
+      {{"@ping"}, "", "corvel: argument file chain loops:\n  ping\n  pong\n  ping\n", 1},
+      {{"@sixteen/f1"}, kHelp80, "", 0},
+      {{"@deep/f1"}, "", tooDeep, 1},
+      {{"@missing"}, "", "corvel: ./missing: openFile: does not exist (No such file or directory)\n", 1},
+      {{"@badref"}, "", "corvel: ./nothere: openFile: does not exist (No such file or directory)\n", 1},
+      {{"@sub"}, "", "corvel: ./sub: openFile: inappropriate type (is a directory)\n", 1},
+      {{"@" + (dir() / "three").string(), "-h"}, "", "Unhandled argument, expected at most 2: c\n", 1},
+  });
+}
+
+TEST_F(CommandLine, ArgumentCommand) {
+  const std::string general = "CORVEL_HELPER";
+  const std::string own = "CORVEL_HELPER_\"CORVEL\"";
+  check({
+      {{"@ignored"}, kHelp80, "", 0, {{general, "printf '%s\\n' -h"}}},
+      // The command gets the real arguments as its parameters.
+      {{"a", "b", "c"}, "", "Unhandled argument, expected at most 2: c\n", 1, {{general, "printf '%s\\n' \"$@\""}}},
+      // The program's own variable comes before the general one.
+      {{}, kHelp80, "", 0, {{own, "echo -h"}, {general, "exit 1"}}},
+      {{}, "", "Error when running helper echo broken >&2; exit 3\nbroken\n", 1,
+       {{general, "echo broken >&2; exit 3"}}},
+      {{}, "", "Error when running helper exit 4\nexit status 4\n", 1, {{own, "exit 4"}}},
+  });
+}
+
+TEST_F(CommandLine, CompletionMode) {
+  write("12.trs", "");
+  write("34.trs", "");
+  write("notes.txt", "");
+  write("cops/7.trs", "");
+  check({
+      {{"--o"}, "--output=\n", "", 0, {{"CORVEL_COMPLETE", ""}}},
+      {{"--bad", ""}, "12.trs\n34.trs\ncops/\n", "", 0, {{"CORVEL_COMPLETE", ""}}},
+      {{"-d", "cops", ""}, "7.trs\n", "", 0, {{"CORVEL_COMPLETE", "2"}, {"CORVEL_HELPER", "exit 1"}}},
+      {{"-o", "n"}, "notes.txt\n", "", 0, {{"CORVEL_COMPLETE", "1"}}},
+      {{"-d", "c"}, "cops/\n", "", 0, {{"CORVEL_COMPLETE", "1"}}},
+  });
+}
+
+}  // namespace
+}  // namespace tool

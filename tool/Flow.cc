@@ -1,0 +1,109 @@
+#include "tool/Flow.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "options/Declaration.h"
+#include "textio/Output.h"
+#include "tool/Settings.h"
+
+namespace tool {
+namespace {
+
+void writeStderr(const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(2, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Whatever else wrote to standard output goes out before our own text.
+void flushOtherWriters() {
+  std::cout.flush();
+  std::fflush(stdout);
+}
+
+// Ends a failed run: standard output is flushed (a failure of that flush
+// is ignored), then the report goes to standard error.
+int fail(const std::string& program, const std::string& text) {
+  flushOtherWriters();
+  (void)textio::Output::standardOutput().flush();
+  writeStderr(program + ": " + text + "\n");
+  return 1;
+}
+
+// Ends a run with an I/O error; a closed pipe on standard output ends it
+// silently and successfully.
+int failWith(const std::string& program, const textio::IOError& e) {
+  if (textio::Output::isBrokenPipe(e)) {
+    (void)textio::Output::standardOutput().flush();
+    return 0;
+  }
+  return fail(program, e.text());
+}
+
+// Ends a run that did its work: a failure of the final flush of standard
+// output is a failure of the run.
+int succeed(const std::string& program) {
+  flushOtherWriters();
+  if (auto r = textio::Output::standardOutput().flush(); !r) return failWith(program, r.error());
+  return 0;
+}
+
+extern "C" void onInterrupt(int sig) {
+  textio::Output::flushStandardOutputFromSignal();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+std::string problemPath(const std::string& database, const std::string& identifier) {
+  auto slash = identifier.rfind('/');
+  std::string_view last = slash == std::string::npos ? std::string_view(identifier)
+                                                     : std::string_view(identifier).substr(slash + 1);
+  auto dot = last.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? std::string_view() : last.substr(dot);
+  std::string file = extension == ".trs" ? identifier : identifier + ".trs";
+  if (!file.empty() && file[0] == '/') return file;
+  if (database.empty()) return file;
+  if (database.back() == '/') return database + file;
+  return database + "/" + file;
+}
+
+void installSignalHandling() {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction sa {};
+  sa.sa_handler = onInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+int run(int argc, char** argv) {
+  const std::string program = argc > 0 ? options::programName(argv[0]) : "";
+  auto& out = textio::Output::standardOutput();
+
+  SettingsOutcome outcome = getSettings(argc, argv);
+  if (auto* finish = std::get_if<options::Finish>(&outcome)) {
+    if (auto r = out.write(finish->out); !r) return failWith(program, r.error());
+    if (finish->status != 0) {
+      writeStderr(finish->err);
+      flushOtherWriters();
+      (void)out.flush();
+      return finish->status;
+    }
+    return succeed(program);
+  }
+  if (auto* failure = std::get_if<options::Failure>(&outcome)) return fail(program, failure->text);
+  const Settings& settings = std::get<Settings>(outcome);
+  (void)settings;
+  return succeed(program);
+}
+
+}  // namespace tool
