@@ -8,7 +8,8 @@
 //   succeed(v), failSilently<T>(), getState<S>(), modifyState(f),
 //   putState(s), satisfy(pred), char_(c), string("abc"), noneOf("(),"),
 //   oneOf(".."), digit(), eof(),
-//   p >> q (then), p << q (left), bind(p, f), map(p, f), p | q, choice(...),
+//   p >> q (then), p << q (left), bind(p, f), map(p, f), map2(p, q, f),
+//   succeedIf(optional), p | q, choice(...),
 //   try_(p), label(p, "text"), many(p), skipMany(p), many1(p),
 //   sepBy(p, sep), sepBy1(p, sep), between(open, close, p).
 //

@@ -3,6 +3,7 @@
 // character parsers satisfy, char_, string, noneOf, oneOf, digit, eof.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,26 @@ struct ModifyState : detail::Tag {
 template <class F>
 ModifyState<std::decay_t<F>> modifyState(F&& f) {
   return {{}, std::forward<F>(f)};
+}
+
+/// Succeeds with the value when there is one, else fails silently; both
+/// without consuming. For choosing between the two after a `bind`.
+template <class T>
+struct SucceedIf : detail::Tag {
+  using value_type = T;
+  std::optional<T> value;
+
+  template <class S>
+  Reply<T> operator()(State<S>& st) const {
+    if (value) return Reply<T>::success(false, *value, detail::Error(st.pos));
+    return Reply<T>::failure(false, detail::Error(st.pos));
+  }
+};
+
+/// `succeed(*value)` when `value` holds one, else `failSilently()`.
+template <class T>
+SucceedIf<T> succeedIf(std::optional<T> value) {
+  return {{}, std::move(value)};
 }
 
 /// Sets the user state to `value`.

@@ -100,6 +100,32 @@ struct Map : detail::Tag {
   }
 };
 
+/// p, then q; `f` of both values.
+template <IsParser P, IsParser Q, class F>
+struct Map2 : detail::Tag {
+  using value_type = std::remove_cvref_t<std::invoke_result_t<const F&, ValueOf<P>, ValueOf<Q>>>;
+  P p;
+  Q q;
+  F f;
+
+  template <class S>
+  Reply<value_type> operator()(State<S>& st) const {
+    auto r1 = p(st);
+    if (!r1.ok) return Reply<value_type>::failure(r1.consumed, std::move(r1.err));
+    auto r2 = q(st);
+    detail::afterFirst(r1.consumed, std::move(r1.err), r2);
+    if (!r2.ok) return Reply<value_type>::failure(r2.consumed, std::move(r2.err));
+    detail::settle(r2.err, st.pos);
+    return Reply<value_type>::success(r2.consumed, f(std::move(*r1.value), std::move(*r2.value)), std::move(r2.err));
+  }
+};
+
+/// p, then q; the value is `f(p's value, q's value)`.
+template <IsParser P, IsParser Q, class F>
+Map2<std::remove_cvref_t<P>, std::remove_cvref_t<Q>, std::decay_t<F>> map2(P&& p, Q&& q, F&& f) {
+  return {{}, std::forward<P>(p), std::forward<Q>(q), std::forward<F>(f)};
+}
+
 /// p, then `f(value)` as the next parser.
 template <IsParser P, class F>
 Bind<std::remove_cvref_t<P>, std::decay_t<F>> bind(P&& p, F&& f) {

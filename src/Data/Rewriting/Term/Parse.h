@@ -1,0 +1,114 @@
+#pragma once
+// The term reader: terms of the problem format, where a name is a variable
+// exactly when it is in a given list of variable names.
+//
+//   term ::= variable | symbol [ "(" [ term { "," term } ] ")" ]
+//
+// with white space allowed after every identifier and after "(", "," and
+// ")", never before the first character of a term.
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Data/Rewriting/Term/Type.h"
+#include "Data/Rewriting/Utils/Parse.h"
+#include "parsing/Parsing.h"
+#include "textio/IOError.h"
+
+namespace rewriting::term {
+
+/// An identifier of a term: characters other than white space, "(", ")"
+/// and ","; no white space skipped.
+Ident identWST();
+
+/// The function-symbol reader over an identifier reader: the identifier and
+/// the white space after it, labelled "function symbol".
+template <parsing::IsParser Id>
+auto parseFun(Id&& id) {
+  return parsing::label(lex(std::forward<Id>(id)), "function symbol");
+}
+
+namespace detail {
+
+// Whether `name` is one of `vars`, by a scan of the list.
+inline bool isVariable(const std::vector<std::string>& vars, const std::string& name) {
+  for (const std::string& v : vars)
+    if (v == name) return true;
+  return false;
+}
+
+// The identifier and its white space, accepted when it is a variable; a
+// failure after the identifier counts as consumed.
+template <class Id>
+struct VarReader : parsing::detail::Tag {
+  using value_type = std::string;
+  Id token;
+  std::vector<std::string> vars;
+
+  template <class S>
+  parsing::Reply<std::string> operator()(parsing::State<S>& st) const {
+    // lex(id) >>= \x -> if x is a variable then return x else fail silently
+    auto r = token(st);
+    if (!r.ok) return r;
+    std::optional<std::string> found;
+    if (isVariable(vars, *r.value)) found = std::move(*r.value);
+    auto r2 = parsing::succeedIf(std::move(found))(st);
+    parsing::detail::afterFirst(r.consumed, std::move(r.err), r2);
+    return r2;
+  }
+};
+
+}  // namespace detail
+
+/// The variable reader over an identifier reader: the identifier and its
+/// white space when it is one of `vars`, else a failure (after consuming
+/// the identifier); labelled "variable".
+template <parsing::IsParser Id>
+auto parseVar(Id&& id, std::vector<std::string> vars) {
+  using Token = decltype(lex(std::forward<Id>(id)));
+  return parsing::label(detail::VarReader<Token>{{}, lex(std::forward<Id>(id)), std::move(vars)}, "variable");
+}
+
+/// The term reader over a function-symbol reader and a variable reader,
+/// labelled "term". The variable reader runs with backtracking; a symbol
+/// takes the argument list in parentheses that follows it, if any.
+/// Arguments are read by the same unlabelled inner reader, which keeps
+/// its own stack segments, so nesting is bounded by memory only.
+template <class S, parsing::IsParser Fun, parsing::IsParser Var>
+auto parse(Fun fun, Var var) {
+  using namespace parsing;
+  using T = Term<ValueOf<Fun>, ValueOf<Var>>;
+  Recursive<T, S> inner;
+  auto args = par(sepBy(inner.ref(), lex(char_(U',')))) | succeed(std::vector<T>());
+  inner.define(Parser<T, S>(try_(map(std::move(var), [](ValueOf<Var> x) { return T::Var(std::move(x)); })) |
+                            map2(std::move(fun), std::move(args), [](ValueOf<Fun> f, std::vector<T> xs) {
+                              return T::Fun(std::move(f), std::move(xs));
+                            })));
+  return label(std::move(inner), "term");
+}
+
+/// A term read against a variable list, with text symbols and variables.
+using TextTerm = Term<std::string, std::string>;
+
+/// The term reader of the problem format for the variables `vars`.
+template <class S = parsing::Unit>
+auto parseWST(std::vector<std::string> vars) {
+  return parse<S>(parseFun(identWST()), parseVar(identWST(), std::move(vars)));
+}
+
+/// Reads one term from the start of `text` (source name empty); what
+/// follows the term and its white space is left unread.
+std::variant<parsing::ParseError, TextTerm> fromString(const std::vector<std::string>& vars, std::string_view text);
+
+/// Reads like `fromString`; on a parse error writes "parse error at " and
+/// the error's text and a newline to `out`, and fails with the user error
+/// "mzero".
+textio::Result<TextTerm> parseIO(const std::vector<std::string>& vars, std::string_view text,
+                                 std::ostream& out = std::cout);
+
+}  // namespace rewriting::term

@@ -1,0 +1,11 @@
+#include "Data/Rewriting/Utils/Parse.h"
+
+#include "text/Utf8.h"
+
+namespace rewriting {
+
+Ident ident(std::string_view tabooChars, std::vector<std::string> tabooWords) {
+  return {{}, text::fromUtf8(tabooChars), std::move(tabooWords)};
+}
+
+}  // namespace rewriting

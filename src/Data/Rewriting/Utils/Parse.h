@@ -1,0 +1,93 @@
+#pragma once
+// Lexical helpers of the readers: the white-space skip, tokens that take
+// the white space after them, parenthesised parsers and identifiers.
+// White space is skipped after tokens, never before them.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "parsing/Parsing.h"
+
+namespace rewriting {
+
+/// The fixed white-space set: U+0009 to U+000D, U+0020, U+00A0, U+1680,
+/// U+2000 to U+200A, U+202F, U+205F, U+3000; nothing else, whatever the
+/// locale.
+constexpr bool isWhiteSpace(char32_t c) {
+  if (c <= 0x377) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0;
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+/// The white-space skip: every white-space character that follows, each
+/// expected as "space", the whole as "white space"; never fails. Behaves
+/// as label(skipMany(label(satisfy(isWhiteSpace), "space")), "white space")
+/// without saving a state per character.
+struct Spaces : parsing::detail::Tag {
+  using value_type = parsing::Unit;
+
+  template <class S>
+  parsing::Reply<parsing::Unit> operator()(parsing::State<S>& st) const {
+    using namespace parsing;
+    using detail::Msg;
+    bool consumed = false;
+    std::int32_t c;
+    while ((c = st.peek()) >= 0 && isWhiteSpace(static_cast<char32_t>(c))) {
+      st.advance(static_cast<char32_t>(c));
+      consumed = true;
+    }
+    Msg expected = Msg::label(MessageKind::Expect, consumed ? std::string_view("space") : std::string_view("white space"));
+    return Reply<Unit>::success(consumed, Unit{}, detail::Error(st.pos, expected, Msg::met(c)));
+  }
+};
+
+/// Skips white space.
+inline Spaces spaces() { return {}; }
+
+/// p as a token: p, then the white space after it; p's value.
+template <parsing::IsParser P>
+auto lex(P&& p) {
+  return parsing::left(std::forward<P>(p), spaces());
+}
+
+/// p in parentheses: "(" and white space, p, ")" and white space.
+template <parsing::IsParser P>
+auto par(P&& p) {
+  return parsing::between(lex(parsing::char_(U'(')), lex(parsing::char_(U')')), std::forward<P>(p));
+}
+
+/// An identifier: the longest run of characters that are neither white
+/// space nor taboo, unless it is a taboo word. Fails only without
+/// consuming; skips no white space.
+struct Ident : parsing::detail::Tag {
+  using value_type = std::string;
+  std::u32string tabooChars;
+  std::vector<std::string> tabooWords;
+
+  bool isIdentChar(char32_t c) const { return !isWhiteSpace(c) && tabooChars.find(c) == std::u32string::npos; }
+
+  template <class S>
+  parsing::Reply<std::string> operator()(parsing::State<S>& st) const {
+    using namespace parsing;
+    using detail::Msg;
+    std::string name;
+    std::int32_t c = st.peek();
+    if (c < 0 || !isIdentChar(static_cast<char32_t>(c)))
+      return Reply<std::string>::failure(false, detail::Error(st.pos, Msg::met(c)));
+    do {
+      text::appendUtf8(name, static_cast<char32_t>(c));
+      st.advance(static_cast<char32_t>(c));
+      c = st.peek();
+    } while (c >= 0 && isIdentChar(static_cast<char32_t>(c)));
+    detail::Error pending(st.pos, Msg::met(c));
+    for (const std::string& w : tabooWords)
+      if (w == name) return Reply<std::string>::failure(false, std::move(pending));
+    return Reply<std::string>::success(true, std::move(name), std::move(pending));
+  }
+};
+
+/// An identifier with the given taboo characters (UTF-8) and taboo words.
+Ident ident(std::string_view tabooChars, std::vector<std::string> tabooWords);
+
+}  // namespace rewriting

@@ -1,0 +1,123 @@
+#include "Data/Rewriting/Utils/Parse.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rewriting {
+namespace {
+
+using namespace parsing;
+
+// "ok"/"fail", "consumed"/"empty", the value and the index reached on
+// success, then the text of the outcome's error.
+template <class P>
+std::string outcome(const P& p, std::string_view input) {
+  Source src = Source::fromUtf8(input);
+  detail::RunContext ctx{&src};
+  State<Unit> st{{}, Unit{}, 0, &ctx};
+  auto r = p(st);
+  std::string out = r.ok ? "ok" : "fail";
+  out += r.consumed ? " consumed" : " empty";
+  if (r.ok) {
+    if constexpr (std::is_same_v<ValueOf<P>, std::string>) out += " " + *r.value;
+    out += " @" + std::to_string(st.pos.index);
+  }
+  out += '\n';
+  out += errorText(detail::toParseError(r.err, ""));
+  return out;
+}
+
+template <class P>
+std::function<std::string(std::string_view)> of(P p) {
+  return [p](std::string_view in) { return outcome(p, in); };
+}
+
+struct Case {
+  const char* name;
+  std::function<std::string(std::string_view)> parser;
+  std::string input;
+  std::string expected;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(c.parser(c.input), c.expected) << c.name << " on \"" << c.input << '"';
+}
+
+TEST(WhiteSpace, FixedSet) {
+  std::vector<char32_t> space = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680, 0x2000, 0x2005, 0x200A, 0x202F, 0x205F, 0x3000};
+  std::vector<char32_t> other = {0x08, 0x0E, 0x1F, 0x21, 0x85, 0x9F, 0xA1, 0x180E, 0x1FFF, 0x200B, 0x2028, 0x2029, 0x3001, 0xFEFF};
+  for (char32_t c : space) EXPECT_TRUE(isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
+  for (char32_t c : other) EXPECT_FALSE(isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
+}
+
+TEST(WhiteSpace, Skip) {
+  check({
+      {"nothing to skip", of(spaces()), "x", "ok empty @0\n(line 1, column 1):\nunexpected \"x\"\nexpecting white space"},
+      {"at the end", of(spaces()), "", "ok empty @0\n(line 1, column 1):\nunexpected end of input\nexpecting white space"},
+      {"skipped", of(spaces()), " \t\nx", "ok consumed @3\n(line 2, column 1):\nunexpected \"x\"\nexpecting space"},
+      {"no-break and ideographic spaces", of(spaces()), "\u00a0\u3000x",
+       "ok consumed @2\n(line 1, column 3):\nunexpected \"x\"\nexpecting space"},
+      {"stops at zero width space", of(spaces()), " \u200b", "ok consumed @1\n(line 1, column 2):\nunexpected \"\\8203\"\nexpecting space"},
+      {"stops at next line", of(spaces()), "\u0085", "ok empty @0\n(line 1, column 1):\nunexpected \"\\133\"\nexpecting white space"},
+      {"stops at line separator", of(spaces()), "\u2028", "ok empty @0\n(line 1, column 1):\nunexpected \"\\8232\"\nexpecting white space"},
+  });
+}
+
+TEST(Lex, TokenTakesTheWhiteSpaceAfterIt) {
+  auto a = lex(char_(U'a'));
+  check({
+      {"blank after", of(a), "a b", "ok consumed @2\n(line 1, column 3):\nunexpected \"b\"\nexpecting space"},
+      {"nothing after", of(a), "ab", "ok consumed @1\n(line 1, column 2):\nunexpected \"b\"\nexpecting white space"},
+      {"at the end", of(a), "a", "ok consumed @1\n(line 1, column 2):\nunexpected end of input\nexpecting white space"},
+      {"failure without consuming", of(a), " a", "fail empty\n(line 1, column 1):\nunexpected \" \"\nexpecting \"a\""},
+      {"failure after consuming", of(lex(string("ab"))), "a b",
+       "fail consumed\n(line 1, column 1):\nunexpected \" \"\nexpecting \"ab\""},
+      // The token's own pending error comes first at the same position.
+      {"pending errors merged", of(lex(many(char_(U'a')))), "aab",
+       "ok consumed @2\n(line 1, column 3):\nunexpected \"b\"\nexpecting \"a\" or white space"},
+  });
+}
+
+TEST(Par, Parenthesised) {
+  auto x = par(lex(ident("(),", {})));
+  check({
+      {"no opening parenthesis", of(x), "x", "fail empty\n(line 1, column 1):\nunexpected \"x\"\nexpecting \"(\""},
+      {"plain", of(x), "(x)", "ok consumed x @3\n(line 1, column 4):\nunexpected end of input\nexpecting white space"},
+      {"white space everywhere", of(x), "( x ) y", "ok consumed x @6\n(line 1, column 7):\nunexpected \"y\"\nexpecting space"},
+      {"unclosed", of(x), "(x", "fail consumed\n(line 1, column 3):\nunexpected end of input\nexpecting white space or \")\""},
+      {"two identifiers", of(x), "(x y)", "fail consumed\n(line 1, column 4):\nunexpected \"y\"\nexpecting space or \")\""},
+      {"empty", of(x), "()", "fail consumed\n(line 1, column 2):\nunexpected \")\"\nexpecting white space"},
+      {"empty after a blank", of(x), "( )", "fail consumed\n(line 1, column 3):\nunexpected \")\"\nexpecting space"},
+  });
+}
+
+TEST(Ident, LongestRunOfIdentifierCharacters) {
+  auto id = ident("(),", {});
+  check({
+      {"before a parenthesis", of(id), "f(x)", "ok consumed f @1\n(line 1, column 2):\nunexpected \"(\""},
+      {"before a comma", of(id), "a,b", "ok consumed a @1\n(line 1, column 2):\nunexpected \",\""},
+      {"arrow", of(id), "->", "ok consumed -> @2\n(line 1, column 3):\nunexpected end of input"},
+      {"prime", of(id), "x' y", "ok consumed x' @2\n(line 1, column 3):\nunexpected \" \""},
+      {"arrow inside", of(id), "a->b", "ok consumed a->b @4\n(line 1, column 5):\nunexpected end of input"},
+      {"ordinary characters", of(id), "\u200b\u0085\u2028 ", "ok consumed \u200b\u0085\u2028 @3\n(line 1, column 4):\nunexpected \" \""},
+      {"parenthesis first", of(id), "(x", "fail empty\n(line 1, column 1):\nunexpected \"(\""},
+      {"comma first", of(id), ",x", "fail empty\n(line 1, column 1):\nunexpected \",\""},
+      {"blank first", of(id), " x", "fail empty\n(line 1, column 1):\nunexpected \" \""},
+      {"end", of(id), "", "fail empty\n(line 1, column 1):\nunexpected end of input"},
+  });
+}
+
+TEST(Ident, TabooWords) {
+  auto id = ident("(),", {"VAR"});
+  check({
+      {"taboo word", of(id), "VAR x", "fail empty\n(line 1, column 4):\nunexpected \" \""},
+      {"longer run", of(id), "VARx", "ok consumed VARx @4\n(line 1, column 5):\nunexpected end of input"},
+      {"case matters", of(id), "var", "ok consumed var @3\n(line 1, column 4):\nunexpected end of input"},
+  });
+}
+
+}  // namespace
+}  // namespace rewriting
