@@ -3,19 +3,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "Data/Rewriting/Rules/Ops.h"
 
 namespace rewriting::problem {
-
-namespace {
-
-// A problem the reader has not changed: shared by every run.
-const TextRulesPair& noRules() {
-  static const TextRulesPair none;
-  return none;
-}
-
-}  // namespace
 
 ProblemState::ProblemState() : f_(new Fields) {}
 
@@ -51,7 +40,35 @@ const std::vector<std::string>& ProblemState::variables() const {
   return *newest.variables;
 }
 
-TextProblem ProblemState::problem() const {
+namespace {
+
+// The symbols of the rules, strict rules first: rule by rule, the left-hand
+// side before the right-hand side, each in pre-order.
+std::vector<std::string> symbolsOf(const TextRulesPair& rules) {
+  std::vector<std::string> out;
+  std::vector<const Term<std::string, std::string>*> todo;
+  auto walk = [&](const Term<std::string, std::string>& t) {
+    todo.push_back(&t);
+    while (!todo.empty()) {
+      const auto* u = todo.back();
+      todo.pop_back();
+      if (u->isVar()) continue;
+      out.push_back(u->symbol());
+      const auto& args = u->args();
+      for (std::size_t i = args.size(); i-- > 0;) todo.push_back(&args[i]);
+    }
+  };
+  for (const auto* rs : {&rules.strictRules, &rules.weakRules})
+    for (const auto& r : *rs) {
+      walk(r.lhs);
+      walk(r.rhs);
+    }
+  return out;
+}
+
+}  // namespace
+
+TextProblem ProblemState::problemWithoutRules() const {
   TextProblem p;
   p.startTerms = f_->startTerms;
   p.strategy = f_->strategy;
@@ -60,9 +77,6 @@ TextProblem ProblemState::problem() const {
     f_->theory.forEachOldestFirst(
         [&](const std::vector<TextTheory>& es) { p.theory->insert(p.theory->end(), es.begin(), es.end()); });
   }
-  const TextRulesPair& rules = f_->rules ? *f_->rules : noRules();
-  p.rules = rules;
-  p.symbols = rules::funsDL(rules.strictRules, rules::funsDL(rules.weakRules, {}));
   p.variables = variables();
   if (!f_->signature.empty()) {
     p.signature.emplace();
@@ -76,6 +90,28 @@ TextProblem ProblemState::problem() const {
     p.comment.emplace();
     p.comment->reserve(size);
     f_->comment.forEachOldestFirst([&](const std::string& s) { *p.comment += s; });
+  }
+  return p;
+}
+
+TextProblem ProblemState::problem() const& {
+  TextProblem p = problemWithoutRules();
+  if (f_->rules) {
+    p.rules = *f_->rules;
+    p.symbols = symbolsOf(p.rules);
+  }
+  return p;
+}
+
+TextProblem ProblemState::problem() && {
+  TextProblem p = problemWithoutRules();
+  if (f_->rules) {
+    // Only this state holds the rules: they can be taken.
+    if (f_->refs == 1 && f_->rules.use_count() == 1)
+      p.rules = std::move(*f_->rules);
+    else
+      p.rules = *f_->rules;
+    p.symbols = symbolsOf(p.rules);
   }
   return p;
 }
@@ -100,7 +136,7 @@ ProblemState addSignature(std::vector<std::pair<std::string, Arity>> pairs, cons
 
 ProblemState setRules(TextRulesPair rules, const ProblemState& p) {
   auto* f = p.copyFields();
-  f->rules = std::make_shared<const TextRulesPair>(std::move(rules));
+  f->rules = std::make_shared<TextRulesPair>(std::move(rules));
   return ProblemState(f);
 }
 

@@ -125,7 +125,9 @@ class ProblemState {
   Strategy strategy() const { return f_->strategy; }
 
   /// The whole problem that the updates so far describe.
-  TextProblem problem() const;
+  TextProblem problem() const&;
+  /// The same; the rules are moved out when nothing else shares them.
+  TextProblem problem() &&;
 
   friend ProblemState addVariables(std::vector<std::string> names, const ProblemState& p);
   friend ProblemState addTheory(std::vector<TextTheory> entries, const ProblemState& p);
@@ -140,12 +142,14 @@ class ProblemState {
     StartTerms startTerms = StartTerms::AllTerms;
     Strategy strategy = Strategy::Full;
     detail::Chain<std::vector<TextTheory>> theory;  // present when not empty
-    std::shared_ptr<const TextRulesPair> rules;     // null: no RULES block yet
+    std::shared_ptr<TextRulesPair> rules;  // never changed once set; null: no RULES block yet
     detail::Chain<detail::VarBlock> variables;
     detail::Chain<std::vector<std::pair<std::string, Arity>>> signature;
     detail::Chain<std::string> comment;
   };
   explicit ProblemState(Fields* f) : f_(f) {}
+  // Every field but the rules and the symbols.
+  TextProblem problemWithoutRules() const;
   // A fresh copy of the fields, to be changed and then sealed in a state.
   Fields* copyFields() const;
   static void release(Fields* f) {

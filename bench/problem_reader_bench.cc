@@ -1,0 +1,98 @@
+// Reading whole problems: a large RULES block, and texts made of very many
+// small blocks, which must not slow down with the number of blocks.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Data/Rewriting/Problem/Parse.h"
+
+namespace {
+
+// A problem of `rules` rules over a few variables, about 100 bytes each.
+std::string bigRules(int rules) {
+  std::string t = "(VAR x y z)\n(RULES\n";
+  for (int i = 0; i < rules; ++i) {
+    std::string f = "f" + std::to_string(i % 997);
+    std::string g = "g" + std::to_string(i % 89);
+    t += "  " + f + "(" + g + "(x, y), h(z, s(s(0)))) -> " + g + "(" + f + "(x, y), cons(z, nil))\n";
+    if (i % 3 == 0) t += "  " + g + "(x, s(y)) ->= " + g + "(s(x), y)\n";
+  }
+  t += ")\n(STRATEGY INNERMOST)\n(COMMENT generated for the benchmark)\n";
+  return t;
+}
+
+void readText(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    auto r = rewriting::problem::fromString(text);
+    if (!r.ok()) {
+      state.SkipWithError("problem did not read");
+      return;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_BigRules(benchmark::State& state) {
+  static const std::string text = bigRules(100000);
+  readText(state, text);
+}
+BENCHMARK(BM_BigRules)->Unit(benchmark::kMillisecond);
+
+void BM_BigRulesFromFile(benchmark::State& state) {
+  static const std::string text = bigRules(100000);
+  std::string path = (std::filesystem::temp_directory_path() / "problem_reader_bench.trs").string();
+  std::ofstream(path, std::ios::binary) << text;
+  std::setlocale(LC_ALL, "C.UTF-8");
+  for (auto _ : state) {
+    auto r = rewriting::problem::fromFile(path);
+    if (!r.ok() || !r.value().ok()) {
+      state.SkipWithError("problem file did not read");
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_BigRulesFromFile)->Unit(benchmark::kMillisecond);
+
+// 100,000 small comment blocks after a big RULES block.
+void BM_ManyCommentsAfterRules(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string t = bigRules(20000);
+    for (int i = 0; i < 100000; ++i) t += "(COMMENT note " + std::to_string(i) + ")\n";
+    return t;
+  }();
+  readText(state, text);
+}
+BENCHMARK(BM_ManyCommentsAfterRules)->Unit(benchmark::kMillisecond);
+
+// 100,000 VAR blocks, then rules over their variables.
+void BM_ManyVarBlocks(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < 100000; ++i) t += "(VAR v" + std::to_string(i) + " x)\n";
+    t += "(RULES f(x) -> x)\n";
+    return t;
+  }();
+  readText(state, text);
+}
+BENCHMARK(BM_ManyVarBlocks)->Unit(benchmark::kMillisecond);
+
+// 100,000 malformed blocks, each tried by every keyword block first.
+void BM_ManyMalformedBlocks(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < 100000; ++i) t += "(STRATEGY FULL)(SIG (f -1))(RULES a->b)\n";
+    return t;
+  }();
+  readText(state, text);
+}
+BENCHMARK(BM_ManyMalformedBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace
