@@ -8,8 +8,10 @@
 // safe.
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -165,43 +167,102 @@ template <class F, class V, class VarCase, class FunCase>
 auto fold(VarCase&& var, FunCase&& fun, const Term<F, V>& t) {
   using R = std::decay_t<decltype(var(t.variable()))>;
   if (t.isVar()) return R(var(t.variable()));
+  // The results of finished arguments wait on one stack; a frame knows
+  // where the results of its own arguments begin.
   struct Frame {
     const Term<F, V>* term;
     std::size_t next;
-    std::vector<R> done;
+    std::size_t start;
   };
-  std::vector<Frame> todo;
-  todo.push_back({&t, 0, {}});
-  todo.back().done.reserve(t.args().size());
+  std::vector<Frame> todo{{&t, 0, 0}};
+  std::vector<R> results;
   for (;;) {
     Frame& f = todo.back();
     const auto& args = f.term->args();
     if (f.next < args.size()) {
       const Term<F, V>& a = args[f.next++];
-      if (a.isVar()) {
-        f.done.push_back(R(var(a.variable())));
-      } else {
-        todo.push_back({&a, 0, {}});
-        todo.back().done.reserve(a.args().size());
-      }
+      if (a.isVar())
+        results.push_back(R(var(a.variable())));
+      else
+        todo.push_back({&a, 0, results.size()});
       continue;
     }
-    R r = R(fun(f.term->symbol(), std::move(f.done)));
+    auto first = results.begin() + static_cast<std::ptrdiff_t>(f.start);
+    std::vector<R> done(std::make_move_iterator(first), std::make_move_iterator(results.end()));
+    results.erase(first, results.end());
+    R r = R(fun(f.term->symbol(), std::move(done)));
     todo.pop_back();
     if (todo.empty()) return r;
-    todo.back().done.push_back(std::move(r));
+    results.push_back(std::move(r));
   }
 }
 
+namespace detail {
+
+// `map` for mappers that keep the symbol and variable types: a subterm in
+// which no name changes is shared with the input instead of rebuilt.
+template <class F, class V, class FS, class FV>
+Term<F, V> mapSharing(FS& fs, FV& fv, const Term<F, V>& t) {
+  using T = Term<F, V>;
+  auto mapVar = [&](const T& u) {
+    V x = fv(u.variable());
+    return x == u.variable() ? u : T::Var(std::move(x));
+  };
+  if (t.isVar()) return mapVar(t);
+  struct Frame {
+    const T* term;
+    std::size_t next;
+    std::size_t start;
+    bool changed;
+  };
+  std::vector<Frame> todo{{&t, 0, 0, false}};
+  std::vector<T> results;
+  for (;;) {
+    Frame& f = todo.back();
+    const auto& args = f.term->args();
+    if (f.next < args.size()) {
+      const T& a = args[f.next++];
+      if (a.isVar()) {
+        results.push_back(mapVar(a));
+        if (!results.back().sameNode(a)) f.changed = true;
+      } else {
+        todo.push_back({&a, 0, results.size(), false});
+      }
+      continue;
+    }
+    F g = fs(f.term->symbol());
+    auto first = results.begin() + static_cast<std::ptrdiff_t>(f.start);
+    T r = *f.term;
+    if (f.changed || !(g == f.term->symbol())) {
+      std::vector<T> done(std::make_move_iterator(first), std::make_move_iterator(results.end()));
+      r = T::Fun(std::move(g), std::move(done));
+    }
+    results.erase(first, results.end());
+    bool changed = !r.sameNode(*f.term);
+    todo.pop_back();
+    if (todo.empty()) return r;
+    results.push_back(std::move(r));
+    if (changed) todo.back().changed = true;
+  }
+}
+
+}  // namespace detail
+
 /// Maps the symbol mapper `fs` and the variable mapper `fv` over every
-/// occurrence; shape and argument order stay.
+/// occurrence; shape and argument order stay. Where the types stay too,
+/// unchanged subterms are shared with `t`.
 template <class F, class V, class FS, class FV>
 auto map(FS&& fs, FV&& fv, const Term<F, V>& t) {
   using G = std::decay_t<decltype(fs(t.symbol()))>;
   using W = std::decay_t<decltype(fv(std::declval<const V&>()))>;
   using Out = Term<G, W>;
-  return fold([&](const V& x) { return Out::Var(fv(x)); },
-              [&](const F& f, std::vector<Out> args) { return Out::Fun(fs(f), std::move(args)); }, t);
+  if constexpr (std::is_same_v<G, F> && std::is_same_v<W, V> && std::equality_comparable<F> &&
+                std::equality_comparable<V>) {
+    return detail::mapSharing(fs, fv, t);
+  } else {
+    return fold([&](const V& x) { return Out::Var(fv(x)); },
+                [&](const F& f, std::vector<Out> args) { return Out::Fun(fs(f), std::move(args)); }, t);
+  }
 }
 
 }  // namespace term

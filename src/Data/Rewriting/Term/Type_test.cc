@@ -75,3 +75,24 @@ TEST(TermType, FoldSeesArgumentsInOrder) {
 
 }  // namespace
 }  // namespace rewriting
+
+namespace rewriting {
+namespace {
+
+TEST(TermType, MapSharesSubtermsWhereNoNameChanges) {
+  T left = T::Fun(1, {T::Var(2), T::Fun(3)});
+  T right = T::Fun(4, {T::Var(5)});
+  T t = T::Fun(0, {left, right});
+  auto id = [](int n) { return n; };
+  EXPECT_TRUE(term::map(id, id, t).sameNode(t));
+  T u = term::map(id, [](int x) { return x == 5 ? 6 : x; }, t);
+  EXPECT_EQ(u, T::Fun(0, {left, T::Fun(4, {T::Var(6)})}));
+  EXPECT_TRUE(u.args()[0].sameNode(left));
+  T w = term::map([](int f) { return f == 3 ? 7 : f; }, id, t);
+  EXPECT_EQ(w, T::Fun(0, {T::Fun(1, {T::Var(2), T::Fun(7)}), right}));
+  EXPECT_TRUE(w.args()[1].sameNode(right));
+  EXPECT_TRUE(w.args()[0].args()[0].sameNode(left.args()[0]));
+}
+
+}  // namespace
+}  // namespace rewriting
