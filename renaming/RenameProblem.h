@@ -1,0 +1,78 @@
+#pragma once
+// Renaming the function symbols and variables of one problem so that they
+// can stand beside those of another: a name that is not free receives the
+// apostrophe suffix until it is.
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Data/Rewriting/Problem/Type.h"
+
+namespace renaming {
+
+/// Problems as the reader gives them: symbols and variables are text.
+using TextProblem = rewriting::Problem<std::string, std::string>;
+
+/// A function symbol's name with its arity; ordered by name, then arity.
+using SymbolEntry = std::pair<std::string, rewriting::Arity>;
+
+/// From a function-symbol name of the second problem to its new name.
+using SymbolMap = std::map<std::string, std::string>;
+
+/// From a variable name of the second problem to its new name.
+using VariableMap = std::map<std::string, std::string>;
+
+/// The names already taken: by function symbols (each with one arity) and
+/// by variables.
+struct ReservedSymbs {
+  std::map<std::string, rewriting::Arity> funSymbs;
+  std::set<std::string> varSymbs;
+};
+
+/// Builds a `ReservedSymbs` from its two fields.
+inline ReservedSymbs RSymb(std::map<std::string, rewriting::Arity> funSymbs, std::set<std::string> varSymbs) {
+  return ReservedSymbs{std::move(funSymbs), std::move(varSymbs)};
+}
+
+/// The names taken by function symbols.
+inline const std::map<std::string, rewriting::Arity>& funSymbs(const ReservedSymbs& r) { return r.funSymbs; }
+
+/// The names taken by variables.
+inline const std::set<std::string>& varSymbs(const ReservedSymbs& r) { return r.varSymbs; }
+
+/// The only text ever appended to a name.
+inline constexpr std::string_view renameSuffix = "'";
+
+/// The problem's function symbols with arities: its signature when it
+/// declares one, otherwise one entry per occurrence in its strict and then
+/// its weak rules (left side first, pre-order).
+std::vector<SymbolEntry> fsymbs(const TextProblem& p);
+
+/// Chooses the new name of one symbol entry. `taken` holds every name that
+/// this stage has chosen so far; such a name is never chosen again, so two
+/// distinct names never receive one new name. Updates all three in place.
+void freshFunSymbol(SymbolMap& symbols, ReservedSymbs& reserved, std::set<std::string>& taken,
+                    const SymbolEntry& entry);
+
+/// Visits the entries in ascending order with `freshFunSymbol`; the names
+/// that `symbols` already hands out count as taken.
+std::pair<SymbolMap, ReservedSymbs> renameFunSymbols(SymbolMap symbols, ReservedSymbs reserved,
+                                                     const std::set<SymbolEntry>& entries);
+
+/// Chooses the new name of one variable: the first candidate that is no
+/// function-symbol name and no variable name taken yet. Updates both in place.
+void freshVariable(VariableMap& variables, ReservedSymbs& reserved, const std::string& name);
+
+/// Visits the names in ascending order with `freshVariable`.
+std::pair<VariableMap, ReservedSymbs> renameVariables(VariableMap variables, ReservedSymbs reserved,
+                                                      const std::set<std::string>& names);
+
+/// The second problem with its function symbols and variables renamed
+/// against the names that the first problem reserves.
+TextProblem renameProblem(const TextProblem& first, const TextProblem& second);
+
+}  // namespace renaming

@@ -1,0 +1,257 @@
+#include "renaming/RenameProblem.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Data/Rewriting/Rules/Ops.h"
+#include "Data/Rewriting/Term/Testing.h"
+
+namespace renaming {
+namespace {
+
+using rewriting::show;
+using Signature = std::vector<SymbolEntry>;
+
+// A problem as the reader builds it from "(VAR vars) (RULES strict)": the
+// listed names are its variables, every other name a function symbol, and
+// `symbols` lists the symbols of the rules.
+TextProblem problem(std::vector<std::string> vars, std::initializer_list<std::string_view> strict,
+                    std::initializer_list<std::string_view> weak = {}) {
+  TextProblem p;
+  p.variables = vars;
+  p.rules.strictRules = rewriting::testing::rules(strict, &vars);
+  p.rules.weakRules = rewriting::testing::rules(weak, &vars);
+  p.symbols = rewriting::rules::funs(rewriting::allRules(p.rules));
+  return p;
+}
+
+TextProblem withSignature(TextProblem p, Signature sig) {
+  p.signature = std::move(sig);
+  return p;
+}
+
+TEST(RenameProblem, WorkedExample) {
+  TextProblem p1 = problem({"x", "y"}, {"f(x, y) -> g(x)", "g(a) -> a"});
+  TextProblem p2 = problem({"x", "a"}, {"f(x) -> y(x, a)", "g(x, x) -> c"});
+  EXPECT_EQ(fsymbs(p1), (Signature{{"f", 2}, {"g", 1}, {"g", 1}, {"a", 0}, {"a", 0}}));
+  EXPECT_EQ(fsymbs(p2), (Signature{{"f", 1}, {"y", 2}, {"g", 2}, {"c", 0}}));
+
+  auto [symbols, reserved] = renameFunSymbols({}, RSymb({{"a", 0}, {"f", 2}, {"g", 1}}, {"x", "y"}),
+                                              {{"f", 1}, {"y", 2}, {"g", 2}, {"c", 0}});
+  EXPECT_EQ(symbols, (SymbolMap{{"c", "c"}, {"f", "f'"}, {"g", "g'"}, {"y", "y'"}}));
+  EXPECT_EQ(funSymbs(reserved),
+            (std::map<std::string, rewriting::Arity>{
+                {"a", 0}, {"c", 0}, {"f", 2}, {"f'", 1}, {"g", 1}, {"g'", 2}, {"y'", 2}}));
+  auto [variables, after] = renameVariables({}, RSymb(funSymbs(reserved), {}), {"x", "a"});
+  EXPECT_EQ(variables, (VariableMap{{"a", "a'"}, {"x", "x"}}));
+  EXPECT_EQ(varSymbs(after), (std::set<std::string>{"a'", "x"}));
+
+  TextProblem want = problem({"x", "a'"}, {"f'(x) -> y'(x, a')", "g'(x, x) -> c"});
+  EXPECT_EQ(want.symbols, (std::vector<std::string>{"f'", "y'", "g'", "c"}));
+  EXPECT_EQ(show(renameProblem(p1, p2)), show(want));
+}
+
+TEST(RenameProblem, FsymbsListsEveryOccurrenceOrTheSignature) {
+  TextProblem p = problem({"x"}, {"f(x, g(a)) -> g(f(x, x))"}, {"a -> h(a, a, b)"});
+  std::vector<rewriting::Rule<SymbolEntry, std::string>> annotated;
+  for (const auto& r : rewriting::allRules(p.rules))
+    annotated.push_back({rewriting::term::withArity(r.lhs), rewriting::term::withArity(r.rhs)});
+  EXPECT_EQ(fsymbs(p), rewriting::rules::funs(annotated));
+  EXPECT_EQ(fsymbs(p), (Signature{{"f", 2}, {"g", 1}, {"a", 0}, {"g", 1}, {"f", 2}, {"a", 0}, {"h", 3}, {"a", 0},
+                                  {"a", 0}, {"b", 0}}));
+  EXPECT_EQ(fsymbs(withSignature(p, {{"k", 1}, {"f", 9}, {"k", 1}})), (Signature{{"k", 1}, {"f", 9}, {"k", 1}}));
+  EXPECT_TRUE(fsymbs(withSignature(p, {})).empty());
+  EXPECT_TRUE(fsymbs(problem({"x"}, {"x -> x"})).empty());
+}
+
+TEST(RenameProblem, RenamesAgainstTheFirstProblem) {
+  struct Case {
+    const char* what;
+    TextProblem p1, p2, want;
+  };
+  const Case cases[] = {
+      {"the same problem stays as it is", problem({"x", "y"}, {"f(x, g(y)) -> g(a)"}, {"a -> b"}),
+       problem({"x", "y"}, {"f(x, g(y)) -> g(a)"}, {"a -> b"}), problem({"x", "y"}, {"f(x, g(y)) -> g(a)"}, {"a -> b"})},
+      {"an empty problem stays empty", problem({"x"}, {"f(x) -> x"}), TextProblem{}, TextProblem{}},
+      {"a symbol named like a variable of the first problem", problem({"y"}, {}), problem({"x"}, {"y(x) -> x"}),
+       problem({"x"}, {"y'(x) -> x"})},
+      {"a variable named like a symbol of the first problem, at any arity", problem({}, {"f(a) -> a"}),
+       problem({"f", "a"}, {"g(f) -> a"}), problem({"f'", "a'"}, {"g(f') -> a'"})},
+      {"a variable named like a new symbol name", problem({"x", "y"}, {"f(x, y) -> x"}),
+       problem({"x", "f'"}, {"f(x) -> f'"}), problem({"x", "f''"}, {"f'(x) -> f''"})},
+      {"repeated suffixes", withSignature(problem({}, {}), {{"f", 1}, {"f'", 2}, {"f''", 3}}),
+       problem({"x"}, {"f(x, x, x, x) -> x"}), problem({"x"}, {"f'''(x, x, x, x) -> x"})},
+      {"a shared symbol stays, the other arity moves aside", problem({"x", "y"}, {"f(x, y) -> x"}),
+       problem({"x", "f'"}, {"f(x) -> f(x, f')"}), problem({"x", "f''"}, {"f(x) -> f(x, f'')"})},
+      {"the name chosen for the highest arity wins", problem({"x"}, {"f(x) -> x"}),
+       problem({"x"}, {"f(x) -> f(x, x)"}), problem({"x"}, {"f'(x) -> f'(x, x)"})},
+      {"the last listed arity of the first problem is reserved", problem({"x"}, {"f(x) -> f(x, x)"}),
+       problem({"x"}, {"f(x) -> g(x)"}), problem({"x"}, {"f'(x) -> g(x)"})},
+      {"the last listed arity of the first problem is kept", problem({"x"}, {"f(x) -> f(x, x)"}),
+       problem({"x"}, {"f(x, x) -> x"}), problem({"x"}, {"f(x, x) -> x"})},
+      {"the first problem's empty signature reserves no symbol",
+       withSignature(problem({"z"}, {"f(a, a) -> a"}), {}), problem({"x"}, {"f(x) -> a", "z -> x"}),
+       problem({"x"}, {"f(x) -> a", "z' -> x"})},
+      {"a variable of both problems keeps its name unless it is a symbol of the first",
+       withSignature(problem({"x", "y"}, {}), {{"x", 0}}), problem({"x", "y"}, {"g(x) -> y"}),
+       problem({"x'", "y"}, {"g(x') -> y"})},
+      {"strict and weak rules alike", problem({"x"}, {"f(x) -> x"}), problem({"x"}, {"a -> b"}, {"f(a, b) -> f(b, a)"}),
+       problem({"x"}, {"a -> b"}, {"f'(a, b) -> f'(b, a)"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(show(renameProblem(c.p1, c.p2)), show(c.want));
+  }
+}
+
+// Two distinct symbols of the second problem never receive one name: a name
+// chosen for an earlier entry is not free again, even at the same arity.
+TEST(RenameProblem, DistinctSymbolsReceiveDistinctNames) {
+  struct Case {
+    const char* what;
+    TextProblem p1, p2, want;
+  };
+  const Case cases[] = {
+      {"f moves to f', so f' moves on", problem({"x", "y"}, {"f(x, y) -> x"}), problem({"x"}, {"f(x) -> f'(x)"}),
+       problem({"x"}, {"f'(x) -> f''(x)"})},
+      {"also when the first problem has f' at that arity", withSignature(problem({}, {}), {{"f", 2}, {"f'", 1}}),
+       problem({"x"}, {"f(x) -> f'(x)"}), problem({"x"}, {"f'(x) -> f''(x)"})},
+      {"also when the choice was later replaced for a higher arity", problem({"x", "y"}, {"f(x, y) -> x"}),
+       problem({"x"}, {"f(x) -> f(f'(x), x)"}), problem({"x"}, {"f(x) -> f(f''(x), x)"})},
+      {"a name shared with the first problem stays shared", withSignature(problem({}, {}), {{"f'", 1}}),
+       problem({"x"}, {"f(x) -> f'(x)"}), problem({"x"}, {"f(x) -> f'(x)"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(show(renameProblem(c.p1, c.p2)), show(c.want));
+  }
+}
+
+TEST(RenameProblem, SignatureOfTheSecondProblemIsAllThatIsVisited) {
+  TextProblem p1 = problem({"x", "y"}, {"f(x, y) -> g(x, y)"});
+  TextProblem p2 = withSignature(problem({"x"}, {"f(g(x)) -> g(x)"}), {{"f", 1}});
+  TextProblem want = withSignature(problem({"x"}, {"f'(g(x)) -> g(x)"}), {{"f'", 1}});
+  EXPECT_EQ(show(renameProblem(p1, p2)), show(want));
+
+  // A declared signature is renamed entry by entry, arities kept, even
+  // where the rules use another arity.
+  TextProblem p3 = withSignature(problem({"x"}, {"f(x, x) -> x"}), {{"f", 1}, {"f", 1}, {"h", 3}});
+  TextProblem want3 = withSignature(problem({"x"}, {"f'(x, x) -> x"}), {{"f'", 1}, {"f'", 1}, {"h", 3}});
+  EXPECT_EQ(show(renameProblem(p1, p3)), show(want3));
+
+  TextProblem empty = withSignature(problem({"x"}, {"f(x) -> g(x)"}), {});
+  EXPECT_EQ(show(renameProblem(p1, empty)), show(empty));
+}
+
+TEST(RenameProblem, TheoryIsRenamedButPropertyNamesAndTheRestStay) {
+  using rewriting::Equations;
+  using rewriting::SymbolProperty;
+  using Theory = rewriting::Theory<std::string, std::string>;
+  TextProblem p1 = problem({"y"}, {"f(a) -> a", "g(a, a, a, a, a) -> a"});
+  TextProblem p2 = problem({"x", "y", "x"}, {"f(x, y) -> y"});
+  p2.startTerms = rewriting::StartTerms::BasicTerms;
+  p2.strategy = rewriting::Strategy::Innermost;
+  p2.comment = "f and y";
+  p2.theory = std::vector<Theory>{SymbolProperty<std::string>{"f", {"f", "g", "f"}},
+                                  Equations<std::string, std::string>{rewriting::testing::rules(
+                                      {"f(x, y) -> f(y, x)"}, &p2.variables)}};
+  TextProblem want = problem({"x", "y", "x"}, {"f'(x, y) -> y"});
+  want.startTerms = rewriting::StartTerms::BasicTerms;
+  want.strategy = rewriting::Strategy::Innermost;
+  want.comment = "f and y";
+  // g occurs only in the theory, so it is not listed and keeps its name.
+  want.theory = std::vector<Theory>{SymbolProperty<std::string>{"f", {"f'", "g", "f'"}},
+                                    Equations<std::string, std::string>{rewriting::testing::rules(
+                                        {"f'(x, y) -> f'(y, x)"}, &want.variables)}};
+  EXPECT_EQ(show(renameProblem(p1, p2)), show(want));
+}
+
+TEST(RenameProblem, ListsKeepTheirLengthAndOrder) {
+  TextProblem p1 = problem({}, {"a -> b"});
+  TextProblem p2 = problem({"b", "x", "b", "a"}, {"f(a, b, x) -> f(b, b, a)"});
+  TextProblem got = renameProblem(p1, p2);
+  EXPECT_EQ(got.variables, (std::vector<std::string>{"b'", "x", "b'", "a'"}));
+  EXPECT_EQ(got.symbols, (std::vector<std::string>{"f", "f"}));
+  EXPECT_EQ(show(got.rules.strictRules[0]), "Rule {lhs = Fun \"f\" [Var \"a'\",Var \"b'\",Var \"x\"], rhs = Fun \"f\" "
+                                            "[Var \"b'\",Var \"b'\",Var \"a'\"]}");
+}
+
+TEST(RenameProblem, FreshNamesSkipEveryTakenCandidate) {
+  struct FunCase {
+    SymbolEntry entry;
+    std::string want;
+  };
+  const FunCase funCases[] = {
+      {{"f", 3}, "f'''"}, {{"f", 1}, "f"}, {{"f", 2}, "f'"}, {{"g", 0}, "g'"}, {{"h", 7}, "h"},
+  };
+  for (const auto& c : funCases) {
+    SCOPED_TRACE(c.entry.first);
+    SymbolMap symbols;
+    ReservedSymbs reserved = RSymb({{"f", 1}, {"f'", 2}}, {"f''", "g"});
+    std::set<std::string> taken;
+    freshFunSymbol(symbols, reserved, taken, c.entry);
+    EXPECT_EQ(symbols.at(c.entry.first), c.want);
+    EXPECT_EQ(funSymbs(reserved).at(c.want), c.entry.second);
+    EXPECT_TRUE(taken.contains(c.want));
+    EXPECT_EQ(varSymbs(reserved).size(), 2u);
+  }
+  struct VarCase {
+    std::string name, want;
+  };
+  const VarCase varCases[] = {{"x", "x''"}, {"y", "y'"}, {"z", "z"}};
+  for (const auto& c : varCases) {
+    VariableMap variables;
+    ReservedSymbs reserved = RSymb({{"x", 0}, {"y", 4}}, {"x'"});
+    freshVariable(variables, reserved, c.name);
+    EXPECT_EQ(variables.at(c.name), c.want);
+    EXPECT_TRUE(varSymbs(reserved).contains(c.want));
+    EXPECT_EQ(funSymbs(reserved).size(), 2u);
+  }
+  EXPECT_EQ(renameSuffix, "'");
+}
+
+TEST(RenameProblem, NamesAreOrderedByCodePoint) {
+  // f' sorts before f0 and fa, so it is visited first and keeps its name;
+  // the UTF-8 name sorts after every ASCII one.
+  TextProblem p1 = withSignature(problem({}, {}), {{"f", 9}});
+  TextProblem p2 = withSignature(problem({}, {}), {{"fa", 0}, {"f0", 0}, {"f\xC3\xA9", 0}, {"f'", 0}, {"f", 0}});
+  auto [symbols, reserved] = renameFunSymbols({}, RSymb({{"f", 9}}, {}),
+                                              {{"fa", 0}, {"f0", 0}, {"f\xC3\xA9", 0}, {"f'", 0}, {"f", 0}});
+  EXPECT_EQ(symbols.at("f"), "f'");
+  EXPECT_EQ(symbols.at("f'"), "f''");
+  EXPECT_EQ(symbols.at("f0"), "f0");
+  EXPECT_EQ(show(renameProblem(p1, p2).signature),
+            "Just [(\"fa\",0),(\"f0\",0),(\"f\\233\",0),(\"f''\",0),(\"f'\",0)]");
+}
+
+}  // namespace
+}  // namespace renaming
+
+namespace renaming {
+namespace {
+
+TEST(RenameProblem, DeeplyNestedTermsAreRenamedWithoutRecursion) {
+  using T = rewriting::Term<std::string, std::string>;
+  T deep = T::Var("x");
+  for (int i = 0; i < 1'000'000; ++i) deep = T::Fun(i % 2 ? "f" : "g", {deep});
+  TextProblem p1 = problem({}, {"f(a, a) -> a"});
+  TextProblem p2;
+  p2.variables = {"x"};
+  p2.rules.strictRules.push_back({deep, T::Fun("a")});
+  TextProblem got = renameProblem(p1, p2);
+  EXPECT_EQ(fsymbs(got).size(), 1'000'001u);
+  const T* t = &got.rules.strictRules[0].lhs;
+  EXPECT_EQ(t->symbol(), "f'");
+  EXPECT_EQ(t->args()[0].symbol(), "g");
+  EXPECT_EQ(got.rules.strictRules[0].rhs.symbol(), "a");
+}
+
+}  // namespace
+}  // namespace renaming
