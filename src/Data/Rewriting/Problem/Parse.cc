@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 
 #include "text/Escape.h"
 #include "text/Utf8.h"
@@ -49,13 +50,29 @@ StreamStep<TextStream> TextStream::nextChar() const {
 
 namespace detail {
 
+std::string_view internText(std::string_view s) {
+  // Never freed: the texts are few (the format's words and labels).
+  static auto* texts = new std::deque<std::string>;
+  for (const auto& t : *texts)
+    if (t == s) return t;
+  return texts->emplace_back(s);
+}
+
+std::u32string_view internChars(std::string_view utf8) {
+  static auto* texts = new std::deque<std::u32string>;
+  std::u32string chars = text::fromUtf8(utf8);
+  for (const auto& t : *texts)
+    if (t == chars) return t;
+  return texts->emplace_back(std::move(chars));
+}
+
 namespace {
 
 // The whole text: white space, one or more blocks, the end of the input;
 // the value is the problem under construction then.
 const auto& grammar() {
   using namespace parsing;
-  static const auto g = spaces() >> parseBlock() >> skipMany(parseBlock()) >> eof() >> getState<ProblemState>();
+  static const auto g = spaces() >> parseBlock() >> skipMany(parseBlock()) >> eof() >> currentProblem();
   return g;
 }
 

@@ -203,6 +203,43 @@ struct ArityDigits : parsing::detail::Tag {
   }
 };
 
+// Text kept for the whole run of the program: keywords and labels that the
+// grammar's messages point into, so no run has to keep them alive.
+std::string_view internText(std::string_view s);
+std::u32string_view internChars(std::string_view utf8);
+
+// The characters of a keyword, matched like `string`: a mismatch fails
+// where the keyword began, without consuming only at its first character.
+// Yields the keyword's UTF-8 text.
+struct Keyword : parsing::detail::Tag {
+  using value_type = std::string_view;
+  std::string_view text;
+  std::u32string_view chars;
+
+  template <class S>
+  parsing::Reply<std::string_view> operator()(parsing::State<S>& st) const {
+    using namespace parsing;
+    using parsing::detail::Msg;
+    const parsing::detail::Pos start = st.pos;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      std::int32_t c = st.peek();
+      if (c < 0 || static_cast<char32_t>(c) != chars[i])
+        return Reply<std::string_view>::failure(
+            i > 0, parsing::detail::Error(start, Msg::literal(MessageKind::Expect, chars), Msg::met(c)));
+      st.advance(chars[i]);
+    }
+    return Reply<std::string_view>::success(!chars.empty(), text, parsing::detail::Error(st.pos));
+  }
+};
+
+inline Keyword keyword(std::string_view text) { return {{}, internText(text), internChars(text)}; }
+
+// p under a label whose text lives as long as the program.
+template <parsing::IsParser P>
+parsing::Label<std::remove_cvref_t<P>> fixedLabel(P&& p, std::string_view text) {
+  return {{}, std::forward<P>(p), parsing::detail::Msg::label(parsing::MessageKind::Expect, internText(text)), nullptr};
+}
+
 // p, then the user state becomes update(p's value, user state).
 template <parsing::IsParser P, class F>
 struct Update : parsing::detail::Tag {
@@ -247,9 +284,9 @@ std::optional<Arity> arityReader(std::string_view digits);
 template <parsing::IsParser Body, class Update>
 auto declBlock(std::string_view keyword, Body body, Update update) {
   using namespace parsing;
-  return label(try_(lex(char_(U'(')) >> lex(string(keyword)) >> detail::update(std::move(body), std::move(update)) <<
-                    lex(char_(U')'))),
-               std::string(keyword) + blockLabelSuffix);
+  return detail::fixedLabel(try_(lex(char_(U'(')) >> lex(detail::keyword(keyword)) >>
+                                 detail::update(std::move(body), std::move(update)) << lex(char_(U')'))),
+                            std::string(keyword) + blockLabelSuffix);
 }
 
 /// The VAR body: zero or more identifiers.
@@ -262,9 +299,9 @@ inline auto theoryEntry() {
   using namespace parsing;
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
     auto term = term::parseWST<ProblemState>(s.variables());
-    auto equation = map2(term, lex(string(equationSeparator)) >> term,
+    auto equation = map2(term, lex(detail::keyword(equationSeparator)) >> term,
                          [](TextTerm l, TextTerm r) { return TextRule{std::move(l), std::move(r)}; });
-    auto equations = label(try_(lex(string(equationsKeyword)) >>
+    auto equations = label(try_(lex(detail::keyword(equationsKeyword)) >>
                                 map(many(std::move(equation)),
                                     [](std::vector<TextRule> rs) {
                                       return TextTheory(Equations<std::string, std::string>{std::move(rs)});
@@ -291,8 +328,9 @@ inline auto signatureEntry() {
 /// The SIG body: zero or more entries in parentheses.
 inline auto signatureList() { return parsing::many(par(signatureEntry())); }
 
-/// An arrow: "->=" (weak) under backtracking, else "->" (strict).
-inline auto ruleArrow() { return parsing::try_(parsing::string(weakArrow)) | parsing::string(strictArrow); }
+/// An arrow: "->=" (weak) under backtracking, else "->" (strict); yields
+/// the arrow's text.
+inline auto ruleArrow() { return parsing::try_(detail::keyword(weakArrow)) | detail::keyword(strictArrow); }
 
 /// The RULES body: zero or more rules "l -> r" or "l ->= r" between terms
 /// over the variables declared so far.
@@ -300,7 +338,7 @@ inline auto ruleList() {
   using namespace parsing;
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
     auto term = term::parseWST<ProblemState>(s.variables());
-    auto rest = map2(lex(ruleArrow()), term, [](std::string arrow, TextTerm rhs) {
+    auto rest = map2(lex(ruleArrow()), term, [](std::string_view arrow, TextTerm rhs) {
       return std::pair<bool, TextTerm>(arrow == strictArrow, std::move(rhs));
     });
     auto rule = map2(term, std::move(rest), [](TextTerm lhs, std::pair<bool, TextTerm> r) {
@@ -310,18 +348,28 @@ inline auto ruleList() {
   });
 }
 
-/// The STRATEGY body: "INNERMOST" or "OUTERMOST", then white space.
+/// Yields `Innermost`, consuming nothing.
+inline auto returnInnermost() { return parsing::succeed(Strategy::Innermost); }
+
+/// Yields `BasicTerms`, consuming nothing.
+inline auto returnBasicTerms() { return parsing::succeed(StartTerms::BasicTerms); }
+
+/// Yields the problem under construction, consuming nothing.
+inline auto currentProblem() { return parsing::getState<ProblemState>(); }
+
+/// The STRATEGY body: "INNERMOST" or "OUTERMOST", then white space (so the
+/// block's ")" may stand on a line of its own).
 inline auto strategyKeyword() {
   using namespace parsing;
-  return lex(string(innermostKeyword) >> succeed(Strategy::Innermost)) |
-         lex(string(outermostKeyword) >> succeed(Strategy::Outermost));
+  return lex(detail::keyword(innermostKeyword) >> returnInnermost()) |
+         lex(detail::keyword(outermostKeyword) >> succeed(Strategy::Outermost));
 }
 
 /// The STARTTERM body: "CONSTRUCTOR-BASED" or "FULL", then white space.
 inline auto startTermsKeyword() {
   using namespace parsing;
-  return lex(string(constructorBasedKeyword) >> succeed(StartTerms::BasicTerms)) |
-         lex(string(fullKeyword) >> succeed(StartTerms::AllTerms));
+  return lex(detail::keyword(constructorBasedKeyword) >> returnBasicTerms()) |
+         lex(detail::keyword(fullKeyword) >> succeed(StartTerms::AllTerms));
 }
 
 /// Any block in parentheses, its text (less the white space after "(")
