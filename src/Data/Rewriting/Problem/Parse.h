@@ -332,9 +332,17 @@ inline auto signatureList() { return parsing::many(par(signatureEntry())); }
 /// the arrow's text.
 inline auto ruleArrow() { return parsing::try_(detail::keyword(weakArrow)) | detail::keyword(strictArrow); }
 
-/// The RULES body: zero or more rules "l -> r" or "l ->= r" between terms
-/// over the variables declared so far.
-inline auto ruleList() {
+namespace detail {
+
+// A rule of a RULES body with its flag (strict for "->") and its symbols.
+struct MarkedRule {
+  bool strict;
+  TextRule rule;
+  std::vector<std::string> symbols;
+};
+
+// The rules of a RULES body, each with its symbols, gathered as it is read.
+inline auto markedRuleList() {
   using namespace parsing;
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
     auto term = term::parseWST<ProblemState>(s.variables());
@@ -342,9 +350,38 @@ inline auto ruleList() {
       return std::pair<bool, TextTerm>(arrow == strictArrow, std::move(rhs));
     });
     auto rule = map2(term, std::move(rest), [](TextTerm lhs, std::pair<bool, TextTerm> r) {
-      return std::pair<bool, TextRule>(r.first, TextRule{std::move(lhs), std::move(r.second)});
+      MarkedRule m{r.first, TextRule{std::move(lhs), std::move(r.second)}, {}};
+      appendRuleSymbols(m.symbols, m.rule);
+      return m;
     });
-    return map(many(std::move(rule)), buildRulesPair);
+    return many(std::move(rule));
+  });
+}
+
+// The RULES update: the rules as `buildRulesPair` makes them, with the
+// symbols gathered while they were read, strict rules first.
+inline ProblemState setMarkedRules(std::vector<MarkedRule> rules, const ProblemState& p) {
+  TextRulesPair pair;
+  std::vector<std::string> symbols;
+  for (bool strict : {true, false})
+    for (auto& m : rules) {
+      if (m.strict != strict) continue;
+      symbols.insert(symbols.end(), std::make_move_iterator(m.symbols.begin()), std::make_move_iterator(m.symbols.end()));
+      (strict ? pair.strictRules : pair.weakRules).push_back(std::move(m.rule));
+    }
+  return setRulesWithSymbols(std::move(pair), std::move(symbols), p);
+}
+
+}  // namespace detail
+
+/// The RULES body: zero or more rules "l -> r" or "l ->= r" between terms
+/// over the variables declared so far.
+inline auto ruleList() {
+  return parsing::map(detail::markedRuleList(), [](std::vector<detail::MarkedRule> rules) {
+    std::vector<std::pair<bool, TextRule>> marked;
+    marked.reserve(rules.size());
+    for (auto& m : rules) marked.emplace_back(m.strict, std::move(m.rule));
+    return buildRulesPair(std::move(marked));
   });
 }
 
@@ -381,7 +418,7 @@ inline auto bareCommentBlock() { return parsing::label(detail::update(par(commen
 inline auto parseBlock() {
   using namespace parsing;
   return choice(declBlock(varBlockName, varList(), addVariables), declBlock(theoryBlockName, theoryList(), addTheory),
-                declBlock(sigBlockName, signatureList(), addSignature), declBlock(rulesBlockName, ruleList(), setRules),
+                declBlock(sigBlockName, signatureList(), addSignature), declBlock(rulesBlockName, detail::markedRuleList(), detail::setMarkedRules),
                 declBlock(strategyBlockName, strategyKeyword(), setStrategy),
                 declBlock(startTermBlockName, startTermsKeyword(), setStartTerms),
                 label(declBlock(commentBlockName, commentText(), addComment), commentLabel), bareCommentBlock());

@@ -40,29 +40,41 @@ const std::vector<std::string>& ProblemState::variables() const {
   return *newest.variables;
 }
 
-namespace {
-
-// The symbols of the rules, strict rules first: rule by rule, the left-hand
-// side before the right-hand side, each in pre-order.
-std::vector<std::string> symbolsOf(const TextRulesPair& rules) {
-  std::vector<std::string> out;
-  std::vector<const Term<std::string, std::string>*> todo;
-  auto walk = [&](const Term<std::string, std::string>& t) {
-    todo.push_back(&t);
-    while (!todo.empty()) {
-      const auto* u = todo.back();
-      todo.pop_back();
+void appendRuleSymbols(std::vector<std::string>& out, const TextRule& r) {
+  const Term<std::string, std::string>* todo[64];
+  std::vector<const Term<std::string, std::string>*> more;
+  for (const auto* side : {&r.lhs, &r.rhs}) {
+    // A small stack in place serves nearly every term.
+    std::size_t n = 0;
+    todo[n++] = side;
+    while (n > 0 || !more.empty()) {
+      const Term<std::string, std::string>* u;
+      if (!more.empty()) {
+        u = more.back();
+        more.pop_back();
+      } else {
+        u = todo[--n];
+      }
       if (u->isVar()) continue;
       out.push_back(u->symbol());
       const auto& args = u->args();
-      for (std::size_t i = args.size(); i-- > 0;) todo.push_back(&args[i]);
+      for (std::size_t i = args.size(); i-- > 0;) {
+        if (more.empty() && n < 64)
+          todo[n++] = &args[i];
+        else
+          more.push_back(&args[i]);
+      }
     }
-  };
+  }
+}
+
+namespace {
+
+// The symbols of the rules, strict rules first.
+std::vector<std::string> symbolsOf(const TextRulesPair& rules) {
+  std::vector<std::string> out;
   for (const auto* rs : {&rules.strictRules, &rules.weakRules})
-    for (const auto& r : *rs) {
-      walk(r.lhs);
-      walk(r.rhs);
-    }
+    for (const auto& r : *rs) appendRuleSymbols(out, r);
   return out;
 }
 
@@ -97,22 +109,19 @@ TextProblem ProblemState::problemWithoutRules() const {
 TextProblem ProblemState::problem() const& {
   TextProblem p = problemWithoutRules();
   if (f_->rules) {
-    p.rules = *f_->rules;
-    p.symbols = symbolsOf(p.rules);
+    p.rules = f_->rules->rules;
+    p.symbols = f_->rules->symbols ? *f_->rules->symbols : symbolsOf(p.rules);
   }
   return p;
 }
 
 TextProblem ProblemState::problem() && {
+  if (!f_->rules || f_->refs != 1 || f_->rules.use_count() != 1) return static_cast<const ProblemState&>(*this).problem();
+  // Only this state holds the rules: they can be taken.
   TextProblem p = problemWithoutRules();
-  if (f_->rules) {
-    // Only this state holds the rules: they can be taken.
-    if (f_->refs == 1 && f_->rules.use_count() == 1)
-      p.rules = std::move(*f_->rules);
-    else
-      p.rules = *f_->rules;
-    p.symbols = symbolsOf(p.rules);
-  }
+  p.rules = std::move(f_->rules->rules);
+  p.symbols = f_->rules->symbols ? std::move(*f_->rules->symbols) : symbolsOf(p.rules);
+  f_->rules.reset();
   return p;
 }
 
@@ -136,7 +145,13 @@ ProblemState addSignature(std::vector<std::pair<std::string, Arity>> pairs, cons
 
 ProblemState setRules(TextRulesPair rules, const ProblemState& p) {
   auto* f = p.copyFields();
-  f->rules = std::make_shared<TextRulesPair>(std::move(rules));
+  f->rules = std::make_shared<ProblemState::Fields::Rules>(ProblemState::Fields::Rules{std::move(rules), std::nullopt});
+  return ProblemState(f);
+}
+
+ProblemState setRulesWithSymbols(TextRulesPair rules, std::vector<std::string> symbols, const ProblemState& p) {
+  auto* f = p.copyFields();
+  f->rules = std::make_shared<ProblemState::Fields::Rules>(ProblemState::Fields::Rules{std::move(rules), std::move(symbols)});
   return ProblemState(f);
 }
 

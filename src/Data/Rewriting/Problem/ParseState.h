@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,8 @@ class ProblemState {
   friend ProblemState addTheory(std::vector<TextTheory> entries, const ProblemState& p);
   friend ProblemState addSignature(std::vector<std::pair<std::string, Arity>> pairs, const ProblemState& p);
   friend ProblemState setRules(TextRulesPair rules, const ProblemState& p);
+  friend ProblemState setRulesWithSymbols(TextRulesPair rules, std::vector<std::string> symbols,
+                                          const ProblemState& p);
   friend ProblemState setStrategy(Strategy s, const ProblemState& p);
   friend ProblemState setStartTerms(StartTerms s, const ProblemState& p);
   friend ProblemState addComment(std::string text, const ProblemState& p);
@@ -142,7 +145,11 @@ class ProblemState {
     StartTerms startTerms = StartTerms::AllTerms;
     Strategy strategy = Strategy::Full;
     detail::Chain<std::vector<TextTheory>> theory;  // present when not empty
-    std::shared_ptr<TextRulesPair> rules;  // never changed once set; null: no RULES block yet
+    struct Rules {
+      TextRulesPair rules;
+      std::optional<std::vector<std::string>> symbols;  // made from the rules when absent
+    };
+    std::shared_ptr<Rules> rules;  // never changed once set; null: no RULES block yet
     detail::Chain<detail::VarBlock> variables;
     detail::Chain<std::vector<std::pair<std::string, Arity>>> signature;
     detail::Chain<std::string> comment;
@@ -172,6 +179,14 @@ ProblemState addSignature(std::vector<std::pair<std::string, Arity>> pairs, cons
 /// RULES: replaces the rules, and the symbols become those of the rules
 /// (strict rules first, each side in pre-order, repetitions kept).
 ProblemState setRules(TextRulesPair rules, const ProblemState& p);
+/// `setRules` with the symbols given: they must be what `setRules` makes of
+/// the rules (see `appendRuleSymbols`), gathered while the rules were read.
+ProblemState setRulesWithSymbols(TextRulesPair rules, std::vector<std::string> symbols, const ProblemState& p);
+
+/// Appends the symbols of `r` to `out`: the left-hand side's, then the
+/// right-hand side's, each in pre-order.
+void appendRuleSymbols(std::vector<std::string>& out, const TextRule& r);
+
 /// STRATEGY: replaces the strategy.
 ProblemState setStrategy(Strategy s, const ProblemState& p);
 /// STARTTERM: replaces the start terms.
