@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Data/Rewriting/Problem/Parse.h"
+
 namespace renaming {
 
 namespace {
@@ -204,6 +206,14 @@ TextProblem renameProblem(const TextProblem& first, const TextProblem& second) {
   (void)unused;
 
   return rewriting::problem::map(Renamer(symbols), Renamer(variables), second);
+}
+
+textio::Result<TextProblem> corvelFile(const std::string& firstPath, const std::string& secondPath) {
+  auto first = rewriting::problem::parseFileIO(firstPath);
+  if (!first) return first.error();
+  auto second = rewriting::problem::parseFileIO(secondPath);
+  if (!second) return second.error();
+  return renameProblem(first.value(), second.value());
 }
 
 }  // namespace renaming

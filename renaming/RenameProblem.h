@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/Type.h"
+#include "textio/IOError.h"
 
 namespace renaming {
 
@@ -74,5 +75,11 @@ std::pair<VariableMap, ReservedSymbs> renameVariables(VariableMap variables, Res
 /// The second problem with its function symbols and variables renamed
 /// against the names that the first problem reserves.
 TextProblem renameProblem(const TextProblem& first, const TextProblem& second);
+
+/// Reads the first problem file and then the second with the reader's
+/// `parseFileIO` and renames the second against the first. A file that
+/// fails is reported by `parseFileIO` and its failure is the result; after
+/// a failure on the first file the second is not opened.
+textio::Result<TextProblem> corvelFile(const std::string& firstPath, const std::string& secondPath);
 
 }  // namespace renaming
