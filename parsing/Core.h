@@ -32,8 +32,14 @@ struct Tag {};
 
 /// What one run shares between all its states.
 struct RunContext {
-  explicit RunContext(Source* s) : source(s) {}
+  explicit RunContext(Source* s) : source(s), outerArena(tlsArena) { tlsArena = &arena; }
+  ~RunContext() { tlsArena = outerArena; }
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
   Source* source;
+  MsgArena arena;
+  MsgArena* outerArena;
   std::uint64_t stamps = 0;
   // Owners of texts that messages point into, for parsers made while
   // running (by `bind`) that are gone before the run ends.
@@ -116,20 +122,21 @@ struct Reply {
   std::optional<T> value;
   detail::Error err;
 
-  static Reply success(bool consumed, T v, detail::Error e) {
-    Reply r;
-    r.ok = true;
-    r.consumed = consumed;
-    r.value.emplace(std::move(v));
-    r.err = std::move(e);
+  Reply() = default;
+  Reply(bool ok_, bool consumed_, detail::Error&& e) : ok(ok_), consumed(consumed_), err(std::move(e)) {}
+
+  template <class U>
+  static Reply success(bool consumed, U&& v, detail::Error&& e) {
+    Reply r(true, consumed, std::move(e));
+    r.value.emplace(std::forward<U>(v));
     return r;
   }
-  static Reply failure(bool consumed, detail::Error e) {
-    Reply r;
-    r.consumed = consumed;
-    r.err = std::move(e);
-    return r;
+  template <class U>
+  static Reply success(bool consumed, U&& v, const detail::Error& e) {
+    return success(consumed, std::forward<U>(v), detail::Error(e));
   }
+  static Reply failure(bool consumed, detail::Error&& e) { return Reply(false, consumed, std::move(e)); }
+  static Reply failure(bool consumed, const detail::Error& e) { return Reply(false, consumed, detail::Error(e)); }
 };
 
 /// How a run ended when the source failed: the payload it failed with.

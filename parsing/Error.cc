@@ -83,9 +83,17 @@ std::string errorText(const ParseError& e) {
 
 namespace detail {
 
+__thread MsgArena* tlsArena = nullptr;
+
+MsgArena& spareArena() {
+  thread_local MsgArena spare;
+  return spare;
+}
+
 Message Msg::toMessage() const {
-  Message m{kind, {}};
-  switch (item) {
+  Message m{kind(), {}};
+  std::uint32_t n = this->n();
+  switch (item()) {
     case Item::Label:
       m.text.assign(static_cast<const char*>(p), n);
       break;
@@ -109,7 +117,7 @@ Message Msg::toMessage() const {
 ParseError toParseError(const Error& e, const std::string& sourceName) {
   ParseError out{SourcePos{sourceName, e.pos.line, e.pos.column}, {}};
   out.messages.reserve(e.msgs.size());
-  for (const Msg& m : e.msgs) out.messages.push_back(m.toMessage());
+  for (std::uint32_t i = 0; i < e.msgs.size(); ++i) out.messages.push_back(e.msgs[i].toMessage());
   return out;
 }
 

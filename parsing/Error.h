@@ -78,105 +78,112 @@ enum class Item : std::uint8_t {
   Literal,   // the text display of the code points [p, p + n)
 };
 
-/// A message as collected while running.
+/// A message as collected while running: the kind, how its text is made
+/// and a number (a length or a code point) packed in one word, and a
+/// pointer.
 struct Msg {
-  MessageKind kind;
-  Item item;
-  std::uint32_t n;
+  std::uint64_t head;
   const void* p;
 
-  static Msg label(MessageKind k, std::string_view s) { return {k, Item::Label, static_cast<std::uint32_t>(s.size()), s.data()}; }
-  static Msg charText(MessageKind k, char32_t c) { return {k, Item::CharText, static_cast<std::uint32_t>(c), nullptr}; }
-  static Msg charLit(MessageKind k, char32_t c) { return {k, Item::CharLit, static_cast<std::uint32_t>(c), nullptr}; }
-  static Msg end(MessageKind k) { return {k, Item::End, 0, nullptr}; }
-  static Msg literal(MessageKind k, std::u32string_view s) { return {k, Item::Literal, static_cast<std::uint32_t>(s.size()), s.data()}; }
+  MessageKind kind() const { return static_cast<MessageKind>(head & 0xFF); }
+  Item item() const { return static_cast<Item>((head >> 8) & 0xFF); }
+  std::uint32_t n() const { return static_cast<std::uint32_t>(head >> 32); }
+
+  static Msg make(MessageKind k, Item i, std::uint32_t n, const void* p) {
+    return {static_cast<std::uint64_t>(k) | static_cast<std::uint64_t>(i) << 8 | static_cast<std::uint64_t>(n) << 32, p};
+  }
+  static Msg label(MessageKind k, std::string_view s) { return make(k, Item::Label, static_cast<std::uint32_t>(s.size()), s.data()); }
+  static Msg charText(MessageKind k, char32_t c) { return make(k, Item::CharText, static_cast<std::uint32_t>(c), nullptr); }
+  static Msg charLit(MessageKind k, char32_t c) { return make(k, Item::CharLit, static_cast<std::uint32_t>(c), nullptr); }
+  static Msg end(MessageKind k) { return make(k, Item::End, 0, nullptr); }
+  static Msg literal(MessageKind k, std::u32string_view s) { return make(k, Item::Literal, static_cast<std::uint32_t>(s.size()), s.data()); }
   /// What a character test met: the character, or the end (c < 0).
-  static Msg met(std::int32_t c) { return c < 0 ? end(MessageKind::SysUnExpect) : charText(MessageKind::SysUnExpect, static_cast<char32_t>(c)); }
+  static Msg met(std::int32_t c) {
+    return c < 0 ? end(MessageKind::SysUnExpect) : charText(MessageKind::SysUnExpect, static_cast<char32_t>(c));
+  }
 
   /// The message with its text made.
   Message toMessage() const;
 };
 
-/// Messages with room for a few in place; more go to the heap.
+/// Where the messages of the errors of a run live: one growing array. An
+/// error refers to a slice of it; slices are never changed in place, so
+/// errors copy as two numbers. A repetition drops what an attempt that
+/// succeeded left behind, so the array stays small.
+struct MsgArena {
+  std::vector<Msg> msgs;
+};
+
+/// The arena of the run going on in this thread (a spare one outside runs).
+extern __thread MsgArena* tlsArena;
+MsgArena& spareArena();
+inline MsgArena& arena() {
+  MsgArena* a = tlsArena;
+  return __builtin_expect(a != nullptr, 1) ? *a : spareArena();
+}
+
+/// The messages of one error: a slice of the run's arena.
 class MsgList {
  public:
-  static constexpr std::uint32_t kInline = 6;
-
-  MsgList() = default;
-  MsgList(const MsgList& o) { copyFrom(o); }
-  MsgList(MsgList&& o) noexcept { moveFrom(o); }
-  MsgList& operator=(const MsgList& o) {
-    if (this != &o) {
-      n_ = 0;
-      copyFrom(o);
-    }
-    return *this;
-  }
-  MsgList& operator=(MsgList&& o) noexcept {
-    if (this != &o) {
-      heap_.reset();
-      cap_ = kInline;
-      moveFrom(o);
-    }
-    return *this;
-  }
-
   std::uint32_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
-  const Msg* begin() const { return data(); }
-  const Msg* end() const { return data() + n_; }
-  const Msg& operator[](std::uint32_t i) const { return data()[i]; }
+  const Msg* begin() const { return arena().msgs.data() + start_; }
+  const Msg* end() const { return begin() + n_; }
+  const Msg& operator[](std::uint32_t i) const { return arena().msgs[start_ + i]; }
   void clear() { n_ = 0; }
 
-  void push(const Msg& m) {
-    if (n_ == cap_) grow(n_ + 1);
-    data()[n_++] = m;
+  __attribute__((always_inline)) void push(const Msg& m) {
+    std::vector<Msg>& a = arena().msgs;
+    if (start_ + n_ != a.size()) moveToEnd(a);
+    a.push_back(m);
+    ++n_;
   }
   void append(const MsgList& o) {
-    if (n_ + o.n_ > cap_) grow(n_ + o.n_);
-    std::memcpy(data() + n_, o.data(), o.n_ * sizeof(Msg));
+    if (o.n_ == 0) return;
+    if (n_ == 0) {
+      *this = o;
+      return;
+    }
+    if (start_ + n_ == o.start_) {  // adjacent: the slices join
+      n_ += o.n_;
+      return;
+    }
+    std::vector<Msg>& a = arena().msgs;
+    if (start_ + n_ != a.size()) moveToEnd(a);
+    a.reserve(a.size() + o.n_);
+    for (std::uint32_t i = 0; i < o.n_; ++i) a.push_back(a[o.start_ + i]);
     n_ += o.n_;
   }
   /// Puts `first` in front and drops every expected message.
   void relabel(const Msg& first) {
-    MsgList out;
-    out.push(first);
-    for (const Msg& m : *this)
-      if (m.kind != MessageKind::Expect) out.push(m);
-    *this = std::move(out);
+    std::vector<Msg>& a = arena().msgs;
+    std::uint32_t from = start_;
+    std::uint32_t n = n_;
+    a.reserve(a.size() + n + 1);
+    start_ = static_cast<std::uint32_t>(a.size());
+    a.push_back(first);
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (a[from + i].kind() != MessageKind::Expect) a.push_back(a[from + i]);
+    n_ = static_cast<std::uint32_t>(a.size()) - start_;
   }
 
  private:
-  Msg* data() { return heap_ ? heap_.get() : inline_; }
-  const Msg* data() const { return heap_ ? heap_.get() : inline_; }
-  void grow(std::uint32_t need) {
-    std::uint32_t cap = cap_ * 2 > need ? cap_ * 2 : need;
-    std::unique_ptr<Msg[]> h(new Msg[cap]);
-    std::memcpy(h.get(), data(), n_ * sizeof(Msg));
-    heap_ = std::move(h);
-    cap_ = cap;
-  }
-  void copyFrom(const MsgList& o) {
-    if (o.n_ > cap_) grow(o.n_);
-    std::memcpy(data(), o.data(), o.n_ * sizeof(Msg));
-    n_ = o.n_;
-  }
-  void moveFrom(MsgList& o) {
-    if (o.heap_) {
-      heap_ = std::move(o.heap_);
-      cap_ = o.cap_;
-      o.cap_ = kInline;
-    } else {
-      std::memcpy(inline_, o.inline_, o.n_ * sizeof(Msg));
-    }
-    n_ = o.n_;
-    o.n_ = 0;
+  __attribute__((noinline)) void moveToEnd(std::vector<Msg>& a) {
+    std::uint32_t from = start_;
+    a.reserve(a.size() + n_ + 1);
+    start_ = static_cast<std::uint32_t>(a.size());
+    for (std::uint32_t i = 0; i < n_; ++i) a.push_back(a[from + i]);
   }
 
+  std::uint32_t start_ = 0;
   std::uint32_t n_ = 0;
-  std::uint32_t cap_ = kInline;
-  std::unique_ptr<Msg[]> heap_;
-  Msg inline_[kInline];
+};
+
+/// Marks the arena's length; `release` drops everything added since.
+/// Only for a point where no error made since the mark is still held.
+struct ArenaMark {
+  std::size_t size = arena().msgs.size();
+  void release() const { arena().msgs.resize(size); }
 };
 
 /// A position in the decoded input: the index of a character and its line
@@ -207,12 +214,11 @@ struct Error {
 /// messages never displaces one with messages; otherwise the farther error
 /// wins whole, and at one position the messages are concatenated.
 inline void mergeInto(Error& first, Error&& later) {
-  if (later.msgs.empty() && !first.msgs.empty()) return;
-  if (first.msgs.empty() && !later.msgs.empty()) {
-    first = std::move(later);
+  if (later.msgs.empty()) {
+    if (first.msgs.empty() && later.pos.index > first.pos.index) first.pos = later.pos;
     return;
   }
-  if (later.pos.index > first.pos.index) {
+  if (first.msgs.empty() || later.pos.index > first.pos.index) {
     first = std::move(later);
   } else if (later.pos.index == first.pos.index) {
     first.msgs.append(later.msgs);

@@ -23,11 +23,15 @@ template <class T, class P, class S, class Push>
 Reply<T> repeat(const P& p, State<S>& st, T out, bool anyConsumed, Push push) {
   for (;;) {
     State<S> saved = st;
+    ArenaMark mark;
     auto r = p(st);
     if (r.ok) {
       if (!r.consumed) throw InternalFault{kEmptyRepetition};
       push(out, std::move(*r.value));
       anyConsumed = true;
+      // The attempt's pending error is dropped, and with it every message
+      // the attempt made.
+      mark.release();
       continue;
     }
     if (r.consumed) return Reply<T>::failure(true, std::move(r.err));

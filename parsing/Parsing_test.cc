@@ -338,6 +338,16 @@ TEST(ParserFacility, RecursiveParserNestsDeeply) {
   ASSERT_TRUE(e.isParseError());
   EXPECT_EQ(errorText(e.parseError()),
             "(line 1, column " + std::to_string(depth + 1) + "):\nunexpected \"y\"\nexpecting \"(\" or \"x\"");
+  // A source that fails at the deepest point stops the run from there.
+  Source src = pulling(std::u32string(depth, U'('), true);
+  auto f = run(nest, Unit{}, "", src);
+  ASSERT_TRUE(f.isSourceFailure());
+  EXPECT_EQ(std::any_cast<std::string>(f.sourceFailure().payload), "broken");
+  // So does a misuse found there.
+  Recursive<int, Unit> bad;
+  bad.define(Parser<int, Unit>(map(between(char_(U'('), char_(U')'), bad.ref()), [](int d) { return d + 1; }) |
+                               map(many(succeed(0)), [](std::vector<int>) { return 0; })));
+  EXPECT_TRUE(run(bad, Unit{}, "", std::string_view(std::string(depth, '('))).isInternalError());
 }
 
 }  // namespace

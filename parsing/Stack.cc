@@ -60,7 +60,7 @@ __attribute__((noinline)) void release(Segment s) {
 
 }  // namespace
 
-thread_local char* tlsStackFloor = nullptr;
+__thread char* tlsStackFloor = nullptr;
 
 char* stackFloor() {
   char* here = static_cast<char*>(__builtin_frame_address(0));

@@ -13,17 +13,16 @@ namespace parsing::detail {
 /// Lowest address the current stack may reach before a fresh segment is
 /// taken; set up on first use in each thread.
 char* stackFloor();
-extern thread_local char* tlsStackFloor;
+extern __thread char* tlsStackFloor;
 
 /// Runs `fn(arg)` on a fresh stack segment and returns when it is done.
 /// `fn` must not let an exception escape.
 void runOnFreshStack(void (*fn)(void*), void* arg);
 
-/// Runs `f`, on a fresh stack segment when the current one runs low.
+/// Runs `f` on a fresh stack segment, handing back its result or its
+/// exception.
 template <class F>
-auto withStack(F&& f) -> decltype(f()) {
-  char* floor = tlsStackFloor ? tlsStackFloor : stackFloor();
-  if (static_cast<char*>(__builtin_frame_address(0)) > floor) return f();
+__attribute__((noinline)) auto onFreshStack(F& f) -> decltype(f()) {
   using R = decltype(f());
   std::optional<R> result;
   std::exception_ptr ex;
@@ -37,6 +36,14 @@ auto withStack(F&& f) -> decltype(f()) {
   runOnFreshStack([](void* a) { (*static_cast<decltype(body)*>(a))(); }, &body);
   if (ex) std::rethrow_exception(ex);
   return std::move(*result);
+}
+
+/// Runs `f`, on a fresh stack segment when the current one runs low.
+template <class F>
+inline auto withStack(F&& f) -> decltype(f()) {
+  char* floor = tlsStackFloor ? tlsStackFloor : stackFloor();
+  if (__builtin_expect(static_cast<char*>(__builtin_frame_address(0)) > floor, 1)) return f();
+  return onFreshStack(f);
 }
 
 }  // namespace parsing::detail

@@ -55,11 +55,12 @@ struct VarReader : parsing::detail::Tag {
     // lex(id) >>= \x -> if x is a variable then return x else fail silently
     auto r = token(st);
     if (!r.ok) return r;
-    std::optional<std::string> found;
-    if (isVariable(vars, *r.value)) found = std::move(*r.value);
-    auto r2 = parsing::succeedIf(std::move(found))(st);
-    parsing::detail::afterFirst(r.consumed, std::move(r.err), r2);
-    return r2;
+    // Then succeed, or fail silently, here: either way merged after the
+    // token's pending error, consumed as the token was.
+    parsing::detail::Error here(st.pos);
+    parsing::detail::mergeInto(r.err, std::move(here));
+    if (isVariable(vars, *r.value)) return r;
+    return parsing::Reply<std::string>::failure(r.consumed, std::move(r.err));
   }
 };
 

@@ -71,12 +71,15 @@ struct Ident : parsing::detail::Tag {
   parsing::Reply<std::string> operator()(parsing::State<S>& st) const {
     using namespace parsing;
     using detail::Msg;
-    std::string name;
     std::int32_t c = st.peek();
     if (c < 0 || !isIdentChar(static_cast<char32_t>(c)))
       return Reply<std::string>::failure(false, detail::Error(st.pos, Msg::met(c)));
+    std::string name;
     do {
-      text::appendUtf8(name, static_cast<char32_t>(c));
+      if (c < 0x80)
+        name.push_back(static_cast<char>(c));
+      else
+        text::appendUtf8(name, static_cast<char32_t>(c));
       st.advance(static_cast<char32_t>(c));
       c = st.peek();
     } while (c >= 0 && isIdentChar(static_cast<char32_t>(c)));
