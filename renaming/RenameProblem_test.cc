@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -131,6 +132,48 @@ TEST(RenameProblem, DistinctSymbolsReceiveDistinctNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(show(renameProblem(c.p1, c.p2)), show(c.want));
+  }
+}
+
+// Over many small problems whose names are f, f', f'' and g at arities 0 to
+// 2: new symbol names are distinct and never a variable of the first
+// problem; new variable names are distinct and never a symbol name.
+TEST(RenameProblem, NewNamesNeverCollide) {
+  const std::vector<std::string> names{"f", "f'", "f''", "g"};
+  std::uint64_t state = 7;
+  auto next = [&](std::uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>((state >> 33) % n);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    TextProblem p1 = withSignature(problem({}, {}), {});
+    TextProblem p2 = withSignature(problem({}, {}), {});
+    for (std::size_t k = next(5); k-- > 0;) p1.signature->emplace_back(names[next(4)], next(3));
+    for (std::size_t k = next(5); k-- > 0;) p2.signature->emplace_back(names[next(4)], next(3));
+    for (std::size_t k = next(3); k-- > 0;) p1.variables.push_back(names[next(4)]);
+    for (std::size_t k = next(3); k-- > 0;) p2.variables.push_back(names[next(4)]);
+
+    ReservedSymbs start;
+    for (const auto& [f, n] : *p1.signature) start.funSymbs.insert_or_assign(f, n);
+    start.varSymbs.insert(p1.variables.begin(), p1.variables.end());
+    auto [symbols, reserved] =
+        renameFunSymbols({}, start, std::set<SymbolEntry>(p2.signature->begin(), p2.signature->end()));
+    std::set<std::string> images;
+    for (const auto& [from, to] : symbols) {
+      EXPECT_TRUE(images.insert(to).second) << "two symbols become " << to;
+      EXPECT_FALSE(start.varSymbs.contains(to)) << to;
+    }
+    auto [variables, after] = renameVariables(
+        {}, RSymb(reserved.funSymbs, {}), std::set<std::string>(p2.variables.begin(), p2.variables.end()));
+    std::set<std::string> varImages;
+    for (const auto& [from, to] : variables) {
+      EXPECT_TRUE(varImages.insert(to).second) << "two variables become " << to;
+      EXPECT_FALSE(reserved.funSymbs.contains(to)) << to;
+    }
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "first " << show(p1) << "\nsecond " << show(p2);
+      break;
+    }
   }
 }
 
