@@ -560,3 +560,73 @@ TEST(ProblemReaderCorpus, SampleReads) {
 
 }  // namespace
 }  // namespace rewriting::problem
+
+namespace rewriting::problem {
+namespace {
+
+// The comment text written out as the grammar it stands for:
+//   text ::= "(" text ")" text | noneOf("()")+ text | (empty)
+// The reader's comment text must read, and fail, exactly like it.
+parsing::Recursive<std::string, ProblemState> referenceCommentText() {
+  using namespace parsing;
+  Recursive<std::string, ProblemState> ct;
+  auto self = ct.ref();
+  auto group = char_(U'(') >> bind(self, [self](std::string inner) {
+                 return char_(U')') >> map(self, [inner](std::string rest) { return "(" + inner + ")" + rest; });
+               });
+  auto run = map2(many1(noneOf("()")), self, [](std::vector<char32_t> cs, std::string rest) {
+    std::string out;
+    for (char32_t c : cs) text::appendUtf8(out, c);
+    return out + rest;
+  });
+  ct.define(Parser<std::string, ProblemState>(std::move(group) | std::move(run) | succeed(std::string())));
+  return ct;
+}
+
+TEST(ProblemReaderComments, SameAsTheGrammar) {
+  using namespace parsing;
+  auto ref = referenceCommentText();
+  auto block = choice(declBlock(varBlockName, varList(), addVariables), declBlock(theoryBlockName, theoryList(), addTheory),
+                      declBlock(sigBlockName, signatureList(), addSignature), declBlock(rulesBlockName, ruleList(), setRules),
+                      declBlock(strategyBlockName, strategyKeyword(), setStrategy),
+                      declBlock(startTermBlockName, startTermsKeyword(), setStartTerms),
+                      label(declBlock(commentBlockName, ref, addComment), commentLabel),
+                      label(detail::update(par(ref), addComment), commentLabel));
+  auto reference = spaces() >> block >> skipMany(block) >> eof() >> currentProblem();
+  auto readBy = [&](const std::string& text) {
+    Source source = Source::fromUtf8(text);
+    auto r = run(reference, initialProblem, "t", source);
+    if (r.isValue()) return show(r.value().problem());
+    return errorText(ProblemParseError(SomeParseError{r.parseError()}));
+  };
+  // Short texts over a few characters, every one of them up to length 6,
+  // then longer random ones.
+  const std::string alphabet[] = {"(", ")", "a", " ", "\n", "VAR", "COMMENT", "(COMMENT", "(VAR"};
+  std::vector<std::string> texts{""};
+  for (int len = 1, start = 0; len <= 5; ++len) {
+    int end = static_cast<int>(texts.size());
+    for (int i = start; i < end; ++i)
+      for (const auto& a : alphabet) texts.push_back(texts[i] + a);
+    start = end;
+  }
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    std::string t;
+    for (int k = 0; k < 30; ++k) {
+      seed = seed * 1103515245 + 12345;
+      t += alphabet[(seed >> 16) % 9];
+    }
+    texts.push_back(t);
+  }
+  int checked = 0;
+  for (const auto& t : texts) {
+    ProblemResult mine = fromCharStream("t", t);
+    std::string got = mine.ok() ? show(mine.problem()) : errorText(mine.error());
+    ASSERT_EQ(got, readBy(t)) << "input: " << t;
+    ++checked;
+  }
+  EXPECT_GT(checked, 60000);
+}
+
+}  // namespace
+}  // namespace rewriting::problem
