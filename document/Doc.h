@@ -1,0 +1,205 @@
+#pragma once
+// Documents: text together with the places where a line may or must break
+// and the indentation of the line after a break. A document is a handle to
+// an immutable, reference-counted node; copies are cheap and one document
+// may be part of many larger ones. Handles are not thread-safe. Releasing
+// a document never recurses on its depth.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace document {
+
+class Doc;
+
+namespace detail {
+
+// The kinds of node. A character is a `Text` of width 1; `Group` stands for
+// the choice of the flattened child (first) and the child itself (second);
+// `Align` lays its child out with the current column as indentation, as the
+// composition of `column`, `nesting` and `nest` would.
+enum class Kind : std::uint8_t {
+  Text,
+  Line,
+  FlatAlt,
+  Beside,
+  Cat,
+  Nest,
+  Group,
+  Column,
+  Nesting,
+  Align,
+  Flatten,
+  Fail,
+  Underline,
+};
+
+struct Node {
+  mutable std::size_t refs = 1;
+  Kind kind;
+  explicit Node(Kind k) : kind(k) {}
+};
+
+void release(const Node* n);
+struct Access;
+
+}  // namespace detail
+
+/// A document; the default one is `empty`.
+class Doc {
+ public:
+  Doc() noexcept = default;
+  Doc(const Doc& other) noexcept : node_(other.node_) {
+    if (node_) ++node_->refs;
+  }
+  Doc(Doc&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  Doc& operator=(const Doc& other) noexcept {
+    Doc copy(other);
+    std::swap(node_, copy.node_);
+    return *this;
+  }
+  Doc& operator=(Doc&& other) noexcept {
+    Doc taken(std::move(other));
+    std::swap(node_, taken.node_);
+    return *this;
+  }
+  ~Doc() { detail::release(node_); }
+
+  /// Whether this is the empty document.
+  bool isEmpty() const { return node_ == nullptr; }
+
+  /// The node; null for the empty document.
+  const detail::Node* node() const { return node_; }
+
+ private:
+  friend struct detail::Access;
+  explicit Doc(const detail::Node* n) : node_(n) {}
+  const detail::Node* node_ = nullptr;
+};
+
+namespace detail {
+
+// Making handles of fresh nodes and taking nodes out of handles.
+struct Access {
+  static Doc adopt(const Node* n) { return Doc(n); }
+  static const Node* steal(Doc& d) { return std::exchange(d.node_, nullptr); }
+};
+
+struct TextNode : Node {
+  std::string text;
+  std::int64_t width;
+  TextNode(std::string t, std::int64_t w) : Node(Kind::Text), text(std::move(t)), width(w) {}
+};
+
+struct AltNode : Node {
+  Doc dflt;
+  Doc flat;
+  AltNode(Doc d, Doc f) : Node(Kind::FlatAlt), dflt(std::move(d)), flat(std::move(f)) {}
+};
+
+struct BesideNode : Node {
+  Doc first;
+  Doc second;
+  BesideNode(Doc a, Doc b) : Node(Kind::Beside), first(std::move(a)), second(std::move(b)) {}
+};
+
+struct CatNode : Node {
+  std::vector<Doc> parts;  // two or more, none empty
+  explicit CatNode(std::vector<Doc> ps) : Node(Kind::Cat), parts(std::move(ps)) {}
+};
+
+// Nest (with its amount), Group, Align, Flatten and Underline.
+struct WrapNode : Node {
+  Doc child;
+  std::int64_t amount = 0;
+  WrapNode(Kind k, Doc c, std::int64_t a = 0) : Node(k), child(std::move(c)), amount(a) {}
+};
+
+struct FnNode : Node {
+  std::function<Doc(std::int64_t)> fn;
+  FnNode(Kind k, std::function<Doc(std::int64_t)> f) : Node(k), fn(std::move(f)) {}
+};
+
+}  // namespace detail
+
+/// The document that writes nothing.
+inline Doc empty() { return Doc(); }
+
+/// `line` for the newline character, else the character (width 1).
+Doc char_(char32_t c);
+
+/// The text unchanged, as wide as its number of code points; `empty` for
+/// the empty text. A newline inside stays a character of the line.
+Doc text(std::string_view s);
+
+/// The text with each newline turned into `line` and each run of other
+/// characters into `text`.
+Doc string(std::string_view s);
+
+/// The integer in decimal.
+Doc int_(std::int64_t n);
+
+/// One space.
+Doc space();
+
+/// A line break, or one space when flattened.
+Doc line();
+
+/// A line break, or nothing when flattened.
+Doc linebreak();
+
+/// One space when the rest fits, else a line break: `group` of `line`.
+Doc softline();
+
+/// `a` followed by `b`.
+Doc beside(Doc a, Doc b);
+
+/// The documents one after the other.
+template <class... Ds>
+Doc beside(Doc a, Doc b, Doc c, Ds... rest) {
+  return beside(beside(std::move(a), std::move(b)), std::move(c), std::move(rest)...);
+}
+
+/// The documents in order, with nothing between them.
+Doc hcat(std::vector<Doc> ds);
+
+/// Line breaks inside `d` indented `amount` more than where it stands.
+Doc nest(std::int64_t amount, Doc d);
+
+/// The document that `f` gives for the column it is laid out in.
+Doc column(std::function<Doc(std::int64_t)> f);
+
+/// The document that `f` gives for the indentation in force.
+Doc nesting(std::function<Doc(std::int64_t)> f);
+
+/// Line breaks inside `d` indented to the column where `d` begins.
+Doc align(Doc d);
+
+/// The one-line form of `d`.
+Doc flatten(Doc d);
+
+/// `flatten` of `d` when that fits, else `d`.
+Doc group(Doc d);
+
+/// The documents with `softline` between neighbours.
+Doc fillSep(std::vector<Doc> ds);
+
+/// The documents with `linebreak` between neighbours.
+Doc vcat(std::vector<Doc> ds);
+
+/// `l`, the documents separated by `s`, `r`; broken one per line, aligned,
+/// when two or more do not fit on the line.
+Doc encloseSep(Doc l, Doc r, Doc s, std::vector<Doc> ds);
+
+/// `p` appended to every document but the last.
+std::vector<Doc> punctuate(Doc p, std::vector<Doc> ds);
+
+/// `d`, shown underlined.
+Doc underline(Doc d);
+
+}  // namespace document

@@ -1,0 +1,410 @@
+#include "document/Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace document {
+
+namespace {
+
+using detail::Kind;
+using detail::Node;
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// Indentations, widths and the page width are kept within this bound so
+// that sums of a few of them cannot overflow.
+constexpr std::int64_t kBound = std::int64_t{1} << 60;
+
+std::int64_t bounded(std::int64_t x) { return std::clamp(x, -kBound, kBound); }
+
+// One pending pair of the layout: a document (or the end of an underlined
+// stretch) with the indentation in force for it.
+struct Entry {
+  const Node* doc;
+  std::int64_t indent;
+  std::uint32_t next;   // the entry below; always allocated earlier
+  std::uint32_t part;   // for a concatenation: the next part to lay out
+  bool flat;            // laid out as its one-line form
+  bool endUnderline;    // not a document: underlining ends here
+  bool outerUnderline;  // for endUnderline: the state to go back to
+};
+
+// What is needed to take a choice's second document instead of its first.
+struct ChoicePoint {
+  const Node* choice;
+  std::int64_t indent;
+  std::uint32_t top;
+  std::int64_t n, k, pos;
+  bool underline;
+  std::size_t arena, chars, marks, keep, trail;
+};
+
+// The fit test of one choice whose first document is being laid out. The
+// room left is `limit - pos`; `fit` is set once the test has passed while
+// a newer choice is still open (the verdict holds only once every newer
+// choice is settled, and is undone if one of them takes its second document).
+struct Test {
+  ChoicePoint cp;
+  std::int64_t limit;
+  std::int64_t m;
+  bool fit;
+};
+
+struct TrailEntry {
+  std::size_t test;
+  std::int64_t limit;
+  bool fit;
+};
+
+// The renderer keeps the pending pairs as a persistent list in an arena, so
+// that a choice can go back to the list it saw. Each choice's candidate is
+// laid out for real; when a fit test fails the renderer goes back to its
+// choice and lays out the second document. All open fit tests run on the
+// same items at once. Since every open choice either began on the current
+// line or was carried over a line break (with the room of the new line),
+// the newest open test always has the least room: it is the one that
+// fails first, and a failure always goes back to the newest choice.
+class Renderer {
+ public:
+  Renderer(float ribbon, std::int64_t width) : width_(bounded(width)) {
+    float prod = static_cast<float>(width_) * ribbon;
+    float r = std::nearbyint(prod);
+    if (std::isnan(r) || r <= 0.0f || width_ <= 0) {
+      ribbon_ = 0;
+    } else if (static_cast<double>(r) >= static_cast<double>(width_)) {
+      ribbon_ = width_;
+    } else {
+      ribbon_ = static_cast<std::int64_t>(r);
+    }
+  }
+
+  Rendered run(const Doc& doc) {
+    if (!doc.isEmpty()) {
+      cur_ = Entry{doc.node(), 0, kNone, 0, false, false, false};
+      haveCur_ = true;
+    }
+    for (;;) {
+      if (!haveCur_) {
+        if (top_ == kNone) break;
+        pop();
+      }
+      step();
+      if (out_.failed) break;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void push(const Entry& e) {
+    if (arena_.size() >= compactAt_) compact();
+    Entry x = e;
+    x.next = top_;
+    arena_.push_back(x);
+    top_ = static_cast<std::uint32_t>(arena_.size() - 1);
+  }
+
+  void pop() {
+    std::uint32_t t = top_;
+    cur_ = arena_[t];
+    haveCur_ = true;
+    top_ = cur_.next;
+    if (t + 1 == arena_.size() && t >= protected_) arena_.pop_back();
+  }
+
+  // Lays out `cur_`; leaves `haveCur_` set when it was replaced by another
+  // entry to lay out at once.
+  void step() {
+    Entry e = cur_;
+    haveCur_ = false;
+    if (e.endUnderline) {
+      underline_ = e.outerUnderline;
+      mark(Rendered::Event::Reset, e.outerUnderline, 0);
+      return;
+    }
+    const Node* d = e.doc;
+    switch (d->kind) {
+      case Kind::Text: {
+        const auto* t = static_cast<const detail::TextNode*>(d);
+        out_.chars += t->text;
+        k_ += t->width;
+        pos_ += t->width;
+        if (!tests_.empty() && pos_ > tests_.back().limit) failNewest();
+        return;
+      }
+      case Kind::Line:
+        if (e.flat) {
+          fail();
+        } else {
+          lineBreak(e.indent);
+        }
+        return;
+      case Kind::Fail:
+        fail();
+        return;
+      case Kind::FlatAlt: {
+        const auto* a = static_cast<const detail::AltNode*>(d);
+        const Doc& next = e.flat ? a->flat : a->dflt;
+        if (!next.isEmpty()) replace(e, next.node(), e.indent);
+        return;
+      }
+      case Kind::Beside: {
+        const auto* b = static_cast<const detail::BesideNode*>(d);
+        Entry rest = e;
+        rest.doc = b->second.node();
+        push(rest);
+        replace(e, b->first.node(), e.indent);
+        return;
+      }
+      case Kind::Cat: {
+        const auto* c = static_cast<const detail::CatNode*>(d);
+        if (e.part + 1 < c->parts.size()) {
+          Entry rest = e;
+          ++rest.part;
+          push(rest);
+        }
+        Entry part = e;
+        part.doc = c->parts[e.part].node();
+        part.part = 0;
+        cur_ = part;
+        haveCur_ = true;
+        return;
+      }
+      case Kind::Nest: {
+        const auto* w = static_cast<const detail::WrapNode*>(d);
+        replace(e, w->child.node(), bounded(e.indent + w->amount));
+        return;
+      }
+      case Kind::Align:
+        replace(e, static_cast<const detail::WrapNode*>(d)->child.node(), bounded(k_));
+        return;
+      case Kind::Flatten: {
+        replace(e, static_cast<const detail::WrapNode*>(d)->child.node(), e.indent);
+        cur_.flat = true;
+        return;
+      }
+      case Kind::Column:
+      case Kind::Nesting: {
+        const auto* f = static_cast<const detail::FnNode*>(d);
+        Doc r = f->fn(d->kind == Kind::Column ? k_ : e.indent);
+        if (r.isEmpty()) return;
+        keep_.push_back(std::move(r));
+        replace(e, keep_.back().node(), e.indent);
+        return;
+      }
+      case Kind::Underline: {
+        Entry end = e;
+        end.endUnderline = true;
+        end.outerUnderline = underline_;
+        push(end);
+        underline_ = true;
+        mark(Rendered::Event::UnderlineOn, true, 0);
+        const Doc& child = static_cast<const detail::WrapNode*>(d)->child;
+        if (!child.isEmpty()) replace(e, child.node(), e.indent);
+        return;
+      }
+      case Kind::Group: {
+        const Node* child = static_cast<const detail::WrapNode*>(d)->child.node();
+        if (e.flat) {
+          replace(e, child, e.indent);
+          return;
+        }
+        std::int64_t room = std::min(width_ - k_, ribbon_ - k_ + n_);
+        if (room < 0) {
+          replace(e, child, e.indent);
+          return;
+        }
+        Test t;
+        t.cp = ChoicePoint{d,
+                           e.indent,
+                           top_,
+                           n_,
+                           k_,
+                           pos_,
+                           underline_,
+                           arena_.size(),
+                           out_.chars.size(),
+                           out_.marks.size(),
+                           keep_.size(),
+                           trail_.size()};
+        t.limit = pos_ + room;
+        t.m = std::min(n_, k_);
+        t.fit = false;
+        tests_.push_back(t);
+        protected_ = arena_.size();
+        replace(e, child, e.indent);
+        cur_.flat = true;
+        return;
+      }
+    }
+  }
+
+  void replace(const Entry& e, const Node* d, std::int64_t indent) {
+    cur_ = e;
+    cur_.doc = d;
+    cur_.indent = indent;
+    cur_.part = 0;
+    haveCur_ = true;
+  }
+
+  void mark(Rendered::Event ev, bool underline, std::int64_t indent) {
+    out_.marks.push_back(Rendered::Mark{out_.chars.size(), ev, underline, indent});
+  }
+
+  void lineBreak(std::int64_t i) {
+    mark(Rendered::Event::Line, false, i);
+    n_ = k_ = i;
+    std::size_t newest = tests_.size();
+    for (std::size_t t = 0; t < tests_.size(); ++t) {
+      Test& x = tests_[t];
+      if (x.fit) continue;
+      if (t + 1 != newest) trail_.push_back({t, x.limit, x.fit});
+      if (i <= x.m) {
+        x.fit = true;
+      } else {
+        x.limit = pos_ + width_ - i;
+      }
+    }
+    while (!tests_.empty() && tests_.back().fit) tests_.pop_back();
+    if (tests_.empty()) {
+      trail_.clear();
+      protected_ = 0;
+      return;
+    }
+    protected_ = tests_.back().cp.arena;
+    if (pos_ > tests_.back().limit) failNewest();
+  }
+
+  void fail() {
+    if (tests_.empty()) {
+      out_.failed = true;
+      return;
+    }
+    failNewest();
+  }
+
+  // The newest open choice does not fit: go back to it and lay out its
+  // second document.
+  void failNewest() {
+    ChoicePoint cp = tests_.back().cp;
+    tests_.pop_back();
+    while (trail_.size() > cp.trail) {
+      const TrailEntry& u = trail_.back();
+      if (u.test < tests_.size()) {
+        tests_[u.test].limit = u.limit;
+        tests_[u.test].fit = u.fit;
+      }
+      trail_.pop_back();
+    }
+    top_ = cp.top;
+    n_ = cp.n;
+    k_ = cp.k;
+    pos_ = cp.pos;
+    underline_ = cp.underline;
+    arena_.resize(cp.arena);
+    out_.chars.resize(cp.chars);
+    out_.marks.resize(cp.marks);
+    keep_.resize(cp.keep);
+    protected_ = tests_.empty() ? 0 : tests_.back().cp.arena;
+    if (tests_.empty()) trail_.clear();
+    cur_ =
+        Entry{static_cast<const detail::WrapNode*>(cp.choice)->child.node(), cp.indent, kNone, 0, false, false, false};
+    haveCur_ = true;
+  }
+
+  // Drops the entries that neither the pending list nor an open choice can
+  // reach, keeping the order (every entry points to an older one).
+  void compact() {
+    std::vector<std::uint8_t> live(arena_.size(), 0);
+    auto markFrom = [&](std::uint32_t t) {
+      while (t != kNone && !live[t]) {
+        live[t] = 1;
+        t = arena_[t].next;
+      }
+    };
+    markFrom(top_);
+    for (const Test& t : tests_) markFrom(t.cp.top);
+    std::vector<std::uint32_t> moved(arena_.size(), kNone);
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < arena_.size(); ++t) {
+      if (!live[t]) continue;
+      Entry e = arena_[t];
+      if (e.next != kNone) e.next = moved[e.next];
+      moved[t] = static_cast<std::uint32_t>(kept);
+      arena_[kept++] = e;
+    }
+    // A choice's height becomes the number of live entries below it.
+    std::vector<std::size_t> below(arena_.size() + 1, 0);
+    for (std::size_t t = 0, c = 0; t <= live.size(); ++t) {
+      below[t] = c;
+      if (t < live.size() && live[t]) ++c;
+    }
+    auto remap = [&](std::uint32_t t) { return t == kNone ? kNone : moved[t]; };
+    top_ = remap(top_);
+    for (Test& t : tests_) {
+      t.cp.top = remap(t.cp.top);
+      t.cp.arena = below[t.cp.arena];
+    }
+    arena_.resize(kept);
+    protected_ = tests_.empty() ? 0 : tests_.back().cp.arena;
+    compactAt_ = std::max<std::size_t>(kMinCompact, 2 * kept);
+  }
+
+  static constexpr std::size_t kMinCompact = std::size_t{1} << 16;
+
+  std::int64_t width_;
+  std::int64_t ribbon_;
+  std::int64_t n_ = 0, k_ = 0, pos_ = 0;
+  bool underline_ = false;
+  Entry cur_{};
+  bool haveCur_ = false;
+  std::uint32_t top_ = kNone;
+  std::vector<Entry> arena_;
+  std::size_t protected_ = 0;
+  std::size_t compactAt_ = kMinCompact;
+  std::vector<Test> tests_;
+  std::vector<TrailEntry> trail_;
+  std::vector<Doc> keep_;
+  Rendered out_;
+};
+
+}  // namespace
+
+Rendered renderSmart(float ribbon, std::int64_t width, const Doc& doc) { return Renderer(ribbon, width).run(doc); }
+
+void displayS(const Rendered& r, const std::function<void(std::string_view)>& write) {
+  static const std::string spaces(256, ' ');
+  std::string_view chars = r.chars;
+  std::size_t done = 0;
+  for (const Rendered::Mark& m : r.marks) {
+    if (m.at > done) write(chars.substr(done, m.at - done));
+    done = m.at;
+    switch (m.event) {
+      case Rendered::Event::Line: {
+        write("\n");
+        for (std::int64_t left = m.indent; left > 0;) {
+          auto piece = static_cast<std::size_t>(std::min<std::int64_t>(left, spaces.size()));
+          write(std::string_view(spaces).substr(0, piece));
+          left -= static_cast<std::int64_t>(piece);
+        }
+        break;
+      }
+      case Rendered::Event::UnderlineOn:
+        write("\x1b[4m");
+        break;
+      case Rendered::Event::Reset:
+        write(m.underline ? "\x1b[0m\x1b[4m" : "\x1b[0m");
+        break;
+    }
+  }
+  if (chars.size() > done) write(chars.substr(done));
+}
+
+std::string displayS(const Rendered& r) {
+  std::string out;
+  out.reserve(r.chars.size() + r.marks.size() * 8);
+  displayS(r, [&](std::string_view s) { out += s; });
+  return out;
+}
+
+}  // namespace document
