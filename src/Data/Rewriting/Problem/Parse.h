@@ -334,15 +334,38 @@ inline auto ruleArrow() { return parsing::try_(detail::keyword(weakArrow)) | det
 
 namespace detail {
 
-// A rule of a RULES body with its flag (strict for "->") and its symbols.
-struct MarkedRule {
-  bool strict;
-  TextRule rule;
-  std::vector<std::string> symbols;
+// The rules of a RULES body, strict and weak apart, with the symbols of
+// each kind gathered while the rules are read (when their terms are still
+// at hand).
+struct RulesBlock {
+  TextRulesPair rules;
+  std::vector<std::string> strictSymbols;
+  std::vector<std::string> weakSymbols;
 };
 
-// The rules of a RULES body, each with its symbols, gathered as it is read.
-inline auto markedRuleList() {
+// `many` of a rule parser (yielding the strict flag and the rule), kept as
+// a `RulesBlock`.
+template <parsing::IsParser P>
+struct CollectRules : parsing::detail::Tag {
+  using value_type = RulesBlock;
+  P rule;
+
+  template <class S>
+  parsing::Reply<RulesBlock> operator()(parsing::State<S>& st) const {
+    return parsing::detail::repeat(rule, st, RulesBlock{}, false, [](RulesBlock& b, std::pair<bool, TextRule>&& r) {
+      appendRuleSymbols(r.first ? b.strictSymbols : b.weakSymbols, r.second);
+      (r.first ? b.rules.strictRules : b.rules.weakRules).push_back(std::move(r.second));
+    });
+  }
+};
+
+template <parsing::IsParser P>
+CollectRules<std::remove_cvref_t<P>> collectRules(P&& p) {
+  return {{}, std::forward<P>(p)};
+}
+
+// The rules of a RULES body over the variables declared so far.
+inline auto rulesBlockBody() {
   using namespace parsing;
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
     auto term = term::parseWST<ProblemState>(s.variables());
@@ -350,39 +373,27 @@ inline auto markedRuleList() {
       return std::pair<bool, TextTerm>(arrow == strictArrow, std::move(rhs));
     });
     auto rule = map2(term, std::move(rest), [](TextTerm lhs, std::pair<bool, TextTerm> r) {
-      MarkedRule m{r.first, TextRule{std::move(lhs), std::move(r.second)}, {}};
-      appendRuleSymbols(m.symbols, m.rule);
-      return m;
+      return std::pair<bool, TextRule>(r.first, TextRule{std::move(lhs), std::move(r.second)});
     });
-    return many(std::move(rule));
+    return collectRules(std::move(rule));
   });
 }
 
-// The RULES update: the rules as `buildRulesPair` makes them, with the
-// symbols gathered while they were read, strict rules first.
-inline ProblemState setMarkedRules(std::vector<MarkedRule> rules, const ProblemState& p) {
-  TextRulesPair pair;
-  std::vector<std::string> symbols;
-  for (bool strict : {true, false})
-    for (auto& m : rules) {
-      if (m.strict != strict) continue;
-      symbols.insert(symbols.end(), std::make_move_iterator(m.symbols.begin()), std::make_move_iterator(m.symbols.end()));
-      (strict ? pair.strictRules : pair.weakRules).push_back(std::move(m.rule));
-    }
-  return setRulesWithSymbols(std::move(pair), std::move(symbols), p);
+// The RULES update, with the symbols gathered while reading.
+inline ProblemState setRulesBlock(RulesBlock b, const ProblemState& p) {
+  std::vector<std::string> symbols = std::move(b.strictSymbols);
+  symbols.insert(symbols.end(), std::make_move_iterator(b.weakSymbols.begin()),
+                 std::make_move_iterator(b.weakSymbols.end()));
+  return setRulesWithSymbols(std::move(b.rules), std::move(symbols), p);
 }
 
 }  // namespace detail
 
 /// The RULES body: zero or more rules "l -> r" or "l ->= r" between terms
-/// over the variables declared so far.
+/// over the variables declared so far; the strict and the weak rules, each
+/// in file order (as `buildRulesPair` makes them).
 inline auto ruleList() {
-  return parsing::map(detail::markedRuleList(), [](std::vector<detail::MarkedRule> rules) {
-    std::vector<std::pair<bool, TextRule>> marked;
-    marked.reserve(rules.size());
-    for (auto& m : rules) marked.emplace_back(m.strict, std::move(m.rule));
-    return buildRulesPair(std::move(marked));
-  });
+  return parsing::map(detail::rulesBlockBody(), [](detail::RulesBlock b) { return std::move(b.rules); });
 }
 
 /// Yields `Innermost`, consuming nothing.
@@ -418,7 +429,7 @@ inline auto bareCommentBlock() { return parsing::label(detail::update(par(commen
 inline auto parseBlock() {
   using namespace parsing;
   return choice(declBlock(varBlockName, varList(), addVariables), declBlock(theoryBlockName, theoryList(), addTheory),
-                declBlock(sigBlockName, signatureList(), addSignature), declBlock(rulesBlockName, detail::markedRuleList(), detail::setMarkedRules),
+                declBlock(sigBlockName, signatureList(), addSignature), declBlock(rulesBlockName, detail::rulesBlockBody(), detail::setRulesBlock),
                 declBlock(strategyBlockName, strategyKeyword(), setStrategy),
                 declBlock(startTermBlockName, startTermsKeyword(), setStartTerms),
                 label(declBlock(commentBlockName, commentText(), addComment), commentLabel), bareCommentBlock());
