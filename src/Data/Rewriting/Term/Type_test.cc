@@ -21,9 +21,17 @@ TEST(TermType, DebugTextFormAtBothLevels) {
 TEST(TermType, DeepTermsNeitherOverflowNorLeak) {
   T t = T::Var(0);
   for (int i = 0; i < 1'000'000; ++i) t = T::Fun(1, {t});
-  T u = term::map([](int f) { return f; }, [](int x) { return x; }, t);
-  EXPECT_TRUE(t == u);
-  EXPECT_EQ(t <=> u, std::weak_ordering::equivalent);
+  // A map that changes the one variable rebuilds every node, so the
+  // comparisons below walk the whole depth.
+  T u = term::map([](int f) { return f; }, [](int x) { return x + 1; }, t);
+  T v = term::map([](int f) { return f; }, [](int x) { return x - 1; }, u);
+  EXPECT_FALSE(v.sameNode(t));
+  EXPECT_TRUE(t == v);
+  EXPECT_FALSE(t == u);
+  EXPECT_EQ(t <=> v, std::weak_ordering::equivalent);
+  EXPECT_EQ(t <=> u, std::weak_ordering::less);
+  auto widened = term::map([](int f) { return static_cast<long>(f); }, [](int x) { return static_cast<long>(x); }, t);
+  EXPECT_EQ(widened.args().size(), 1u);
   std::string text = show(t);
   EXPECT_EQ(text.size(), 1'000'000 * std::string("Fun 1 []").size() + std::string("Var 0").size());
 }
