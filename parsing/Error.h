@@ -134,7 +134,10 @@ class MsgList {
 
   __attribute__((always_inline)) void push(const Msg& m) {
     std::vector<Msg>& a = arena().msgs;
-    if (start_ + n_ != a.size()) moveToEnd(a);
+    if (n_ == 0)
+      start_ = static_cast<std::uint32_t>(a.size());
+    else if (start_ + n_ != a.size())
+      moveToEnd(a);
     a.push_back(m);
     ++n_;
   }

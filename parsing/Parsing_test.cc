@@ -219,6 +219,9 @@ TEST(ParserFacility, Positions) {
     const char* text;
   } tabs[] = {{"\t", "(line 1, column 9)"}, {"x\t", "(line 1, column 9)"}, {"xxxxxxx\t", "(line 1, column 9)"},
               {"xxxxxxxx\t", "(line 1, column 17)"}, {"\n\t\t", "(line 2, column 17)"}};
+  // Columns count characters, not bytes.
+  EXPECT_EQ(errorText(run(skipMany(noneOf("x")) >> char_(U'x'), Unit{}, "", std::string_view("\u00e9\u3000\U0001F600y")).parseError()),
+            "(line 1, column 5):\nunexpected end of input\nexpecting \"x\"");
   for (auto t : tabs) {
     auto r = run(skipMany(noneOf("")) >> failSilently(), Unit{}, "", std::string_view(t.in));
     EXPECT_EQ(errorText(r.parseError()), std::string(t.text) + ":\nunexpected end of input") << t.in;
