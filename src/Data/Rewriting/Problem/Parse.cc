@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 
 #include "text/Escape.h"
 #include "text/Utf8.h"
@@ -50,8 +51,14 @@ StreamStep<TextStream> TextStream::nextChar() const {
 
 namespace detail {
 
+namespace {
+std::mutex internLock;
+}
+
 std::string_view internText(std::string_view s) {
-  // Never freed: the texts are few (the format's words and labels).
+  // Never freed: the texts are few (the format's words and labels), and
+  // made when the grammar is.
+  std::lock_guard<std::mutex> hold(internLock);
   static auto* texts = new std::deque<std::string>;
   for (const auto& t : *texts)
     if (t == s) return t;
@@ -59,6 +66,7 @@ std::string_view internText(std::string_view s) {
 }
 
 std::u32string_view internChars(std::string_view utf8) {
+  std::lock_guard<std::mutex> hold(internLock);
   static auto* texts = new std::deque<std::u32string>;
   std::u32string chars = text::fromUtf8(utf8);
   for (const auto& t : *texts)

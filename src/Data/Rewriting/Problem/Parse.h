@@ -297,19 +297,23 @@ inline auto varList() { return parsing::many(lex(blockIdent())); }
 /// name and its symbols.
 inline auto theoryEntry() {
   using namespace parsing;
+  // Made once: only the term reader depends on the problem read so far.
+  static const auto separator = lex(detail::keyword(equationSeparator));
+  static const auto keyword = lex(detail::keyword(equationsKeyword));
+  static const auto words = many1(lex(blockIdent()));
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
     auto term = term::parseWST<ProblemState>(s.variables());
-    auto equation = map2(term, lex(detail::keyword(equationSeparator)) >> term,
+    auto equation = map2(term, separator >> term,
                          [](TextTerm l, TextTerm r) { return TextRule{std::move(l), std::move(r)}; });
-    auto equations = label(try_(lex(detail::keyword(equationsKeyword)) >>
+    auto equations = label(try_(keyword >>
                                 map(many(std::move(equation)),
                                     [](std::vector<TextRule> rs) {
                                       return TextTheory(Equations<std::string, std::string>{std::move(rs)});
                                     })),
                            equationsBlockLabel);
-    auto property = map(many1(lex(blockIdent())), [](std::vector<std::string> words) {
-      SymbolProperty<std::string> p{std::move(words.front()), {}};
-      p.symbols.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
+    auto property = map(words, [](std::vector<std::string> ws) {
+      SymbolProperty<std::string> p{std::move(ws.front()), {}};
+      p.symbols.assign(std::make_move_iterator(ws.begin() + 1), std::make_move_iterator(ws.end()));
       return TextTheory(std::move(p));
     });
     return std::move(equations) | std::move(property);
@@ -367,9 +371,10 @@ CollectRules<std::remove_cvref_t<P>> collectRules(P&& p) {
 // The rules of a RULES body over the variables declared so far.
 inline auto rulesBlockBody() {
   using namespace parsing;
+  static const auto arrow = lex(ruleArrow());
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
     auto term = term::parseWST<ProblemState>(s.variables());
-    auto rest = map2(lex(ruleArrow()), term, [](std::string_view arrow, TextTerm rhs) {
+    auto rest = map2(arrow, term, [](std::string_view arrow, TextTerm rhs) {
       return std::pair<bool, TextTerm>(arrow == strictArrow, std::move(rhs));
     });
     auto rule = map2(term, std::move(rest), [](TextTerm lhs, std::pair<bool, TextTerm> r) {
