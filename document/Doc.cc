@@ -7,6 +7,67 @@
 namespace document {
 namespace detail {
 
+namespace {
+
+// Free lists of blocks of 16, 32, ..., 128 bytes, refilled from chunks
+// that are kept for the life of the thread.
+class Pool {
+ public:
+  static constexpr std::size_t kClasses = 8;
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  void* take(std::size_t size) {
+    std::size_t c = (size - 1) / 16;
+    if (c >= kClasses) return ::operator new(size);
+    if (!free_[c]) refill(c);
+    Block* b = free_[c];
+    free_[c] = b->next;
+    return b;
+  }
+
+  void give(void* p, std::size_t size) {
+    std::size_t c = (size - 1) / 16;
+    if (c >= kClasses) {
+      ::operator delete(p);
+      return;
+    }
+    auto* b = static_cast<Block*>(p);
+    b->next = free_[c];
+    free_[c] = b;
+  }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+
+  void refill(std::size_t c) {
+    std::size_t size = 16 * (c + 1);
+    char* chunk = static_cast<char*>(::operator new(kChunk));
+    chunks_.push_back(chunk);
+    for (std::size_t off = 0; off + size <= kChunk; off += size) {
+      auto* b = reinterpret_cast<Block*>(chunk + off);
+      b->next = free_[c];
+      free_[c] = b;
+    }
+  }
+
+  Block* free_[kClasses] = {};
+  std::vector<char*> chunks_;
+};
+
+Pool& pool() {
+  // Never destroyed: nodes of shared documents may outlive everything else.
+  thread_local Pool* p = new Pool();
+  return *p;
+}
+
+}  // namespace
+
+void* Node::operator new(std::size_t size) { return pool().take(size); }
+
+void Node::operator delete(void* p, std::size_t size) { pool().give(p, size); }
+
 void release(const Node* n) {
   if (!n || --n->refs != 0) return;
   // Children whose last handle goes away are collected here instead of

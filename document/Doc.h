@@ -43,6 +43,10 @@ struct Node {
   mutable std::size_t refs = 1;
   Kind kind;
   explicit Node(Kind k) : kind(k) {}
+  // Nodes come from per-thread pools of fixed-size blocks: documents are
+  // built from millions of small nodes.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 };
 
 void release(const Node* n);
