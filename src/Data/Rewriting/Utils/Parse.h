@@ -3,6 +3,7 @@
 // the white space after them, parenthesised parsers and identifiers.
 // White space is skipped after tokens, never before them.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,25 +65,34 @@ struct Ident : parsing::detail::Tag {
   using value_type = std::string;
   std::u32string tabooChars;
   std::vector<std::string> tabooWords;
+  // Bit c set: the ASCII character c may occur in an identifier.
+  std::uint64_t asciiIdent[2] = {0, 0};
 
-  bool isIdentChar(char32_t c) const { return !isWhiteSpace(c) && tabooChars.find(c) == std::u32string::npos; }
+  bool isIdentChar(char32_t c) const {
+    if (c < 0x80) return (asciiIdent[c >> 6] >> (c & 63)) & 1;
+    return !isWhiteSpace(c) && tabooChars.find(c) == std::u32string::npos;
+  }
 
   template <class S>
   parsing::Reply<std::string> operator()(parsing::State<S>& st) const {
     using namespace parsing;
     using detail::Msg;
-    std::int32_t c = st.peek();
-    if (c < 0 || !isIdentChar(static_cast<char32_t>(c)))
-      return Reply<std::string>::failure(false, detail::Error(st.pos, Msg::met(c)));
+    std::size_t len = 0;
+    std::int32_t c;
+    while ((c = st.peekAt(len)) >= 0 && isIdentChar(static_cast<char32_t>(c))) ++len;
+    if (len == 0) return Reply<std::string>::failure(false, detail::Error(st.pos, Msg::met(c)));
+    std::u32string_view run = st.ctx->source->read().substr(st.pos.index, len);
     std::string name;
-    do {
-      if (c < 0x80)
-        name.push_back(static_cast<char>(c));
+    name.reserve(len);
+    for (char32_t x : run) {
+      if (x < 0x80)
+        name.push_back(static_cast<char>(x));
       else
-        text::appendUtf8(name, static_cast<char32_t>(c));
-      st.advance(static_cast<char32_t>(c));
-      c = st.peek();
-    } while (c >= 0 && isIdentChar(static_cast<char32_t>(c)));
+        text::appendUtf8(name, x);
+    }
+    // No identifier character is a line feed or a tab: each moves one column.
+    st.pos.index += len;
+    st.pos.column += static_cast<std::int64_t>(len);
     detail::Error pending(st.pos, Msg::met(c));
     for (const std::string& w : tabooWords)
       if (w == name) return Reply<std::string>::failure(false, std::move(pending));
