@@ -1,12 +1,11 @@
 #include "Data/Rewriting/Problem/Parse.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 
 #include "text/Escape.h"
 #include "text/Utf8.h"
+#include "textio/Output.h"
 #include "textio/TextReader.h"
 
 namespace rewriting::problem {
@@ -142,12 +141,13 @@ textio::Result<ProblemResult> fromFile(const std::string& path) {
 namespace {
 
 // Writes the report of `e` to standard output: "following error occured:"
-// and the error's text, each on a line. The result is the failure of the
-// entry point: "user error (mzero)", or the failure to write.
+// and the error's text, each on a line, written out at once. The result is
+// the failure of the entry point: "user error (mzero)", or the failure to
+// write the report.
 textio::IOError report(const ProblemParseError& e) {
-  std::string text = "following error occured:\n" + errorText(e) + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return textio::streamError(errno, "commitBuffer", "<stdout>");
+  textio::Output& out = textio::Output::standardOutput();
+  if (auto r = out.write("following error occured:\n" + errorText(e) + "\n"); !r) return r.error();
+  if (auto r = out.flush(); !r) return r.error();
   return textio::userError("mzero");
 }
 
