@@ -125,6 +125,7 @@ struct SepBy1 : detail::Tag {
     auto r1 = p(st);
     if (!r1.ok) return Reply<value_type>::failure(r1.consumed, std::move(r1.err));
     value_type first;
+    first.reserve(2);
     first.push_back(std::move(*r1.value));
     auto r2 = detail::repeat(detail::SepThen<Sep, P>{{}, &sep, &p}, st, std::move(first), false, detail::PushBack{});
     detail::afterFirst(r1.consumed, std::move(r1.err), r2);
