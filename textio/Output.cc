@@ -103,11 +103,12 @@ Output& Output::standardOutput() {
 
 IOError Output::failure(int err, const char* location) const {
   // A stream without a file of its own is named by its stream name.
-  return fromErrno(err, location, name_, isStream_ ? std::optional<std::string>(name_) : std::nullopt);
+  return isStream_ ? streamError(err, location, name_) : fromErrno(err, location, name_);
 }
 
 bool Output::isBrokenPipe(const IOError& e) {
-  return e.kind == IOErrorKind::ResourceVanished && e.stream == "<stdout>" && e.description == std::strerror(EPIPE);
+  bool onStdout = e.fileName == "<stdout>" || e.stream == "<stdout>";
+  return e.kind == IOErrorKind::ResourceVanished && onStdout && e.description == std::strerror(EPIPE);
 }
 
 Result<void> Output::writeBytes(const char* data, std::size_t size, const char* location) {
@@ -125,13 +126,13 @@ Result<void> Output::writeBytes(const char* data, std::size_t size, const char* 
 
 Result<void> Output::write(std::string_view utf8) {
   if (encoderError_) return *encoderError_;
+  if (encoder_->isUtf8()) return append(utf8);
   scratch_.clear();
   bool encoded = encoder_->encode(utf8, scratch_);
   // What could be encoded is written before the character that could not.
   if (auto r = append(scratch_); !r) return r;
   if (!encoded)
-    return IOError{IOErrorKind::InvalidArgument, "hPutStr", "invalid character", name_,
-                   isStream_ ? std::optional<std::string>(name_) : std::nullopt};
+    return IOError{IOErrorKind::InvalidArgument, "hPutStr", "invalid character", name_, std::nullopt};
   return {};
 }
 

@@ -30,6 +30,9 @@ class Encoder {
   /// no encoding in the character set (what comes before it is appended).
   bool encode(std::string_view utf8, std::string& out);
 
+  /// Whether the encoding of UTF-8 text is the text itself.
+  bool isUtf8() const { return scheme_ == Scheme::Utf8; }
+
  private:
   enum class Scheme { Utf8, Ascii, Iconv };
   struct IconvState;
