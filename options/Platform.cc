@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,6 +86,10 @@ HelperResult runHelper(const std::string& command, const std::vector<std::string
     return HelperResult(std::in_place_index<1>, std::strerror(e));
   }
   if (pid == 0) {
+    // The command starts with the usual signal dispositions, whatever this
+    // process chose for itself.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::execv("/bin/sh", argv.data());
