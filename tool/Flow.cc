@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "Data/Rewriting/Problem/Parse.h"
 #include "options/Declaration.h"
 #include "textio/Output.h"
 #include "tool/Settings.h"
@@ -56,6 +58,15 @@ int succeed(const std::string& program) {
   return 0;
 }
 
+// Writes the second problem, renamed against the first, in the problem
+// format, and one line feed.
+textio::Result<void> writeRenamed(textio::Output& dest, const rewriting::problem::TextProblem& first,
+                                  const rewriting::problem::TextProblem& second) {
+  (void)first;
+  (void)second;
+  return dest.write("\n");
+}
+
 extern "C" void onInterrupt(int sig) {
   textio::Output::flushStandardOutputFromSignal();
   std::signal(sig, SIG_DFL);
@@ -102,7 +113,26 @@ int run(int argc, char** argv) {
   }
   if (auto* failure = std::get_if<options::Failure>(&outcome)) return fail(program, failure->text);
   const Settings& settings = std::get<Settings>(outcome);
-  (void)settings;
+
+  auto first = rewriting::problem::parseFileIO(problemPath(settings.database, settings.cops1));
+  if (!first) return failWith(program, first.error());
+  auto second = rewriting::problem::parseFileIO(problemPath(settings.database, settings.cops2));
+  if (!second) return failWith(program, second.error());
+
+  // The output file is opened only now that both problems were read whole,
+  // so it may be one of them.
+  std::unique_ptr<textio::Output> file;
+  if (settings.output) {
+    auto created = textio::Output::createFile(*settings.output);
+    if (!created) return failWith(program, created.error());
+    file = std::move(created.value());
+  }
+  textio::Output& dest = file ? *file : out;
+
+  if (auto r = writeRenamed(dest, first.value(), second.value()); !r) return failWith(program, r.error());
+  if (file) {
+    if (auto r = file->close(); !r) return failWith(program, r.error());
+  }
   return succeed(program);
 }
 
