@@ -9,6 +9,7 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "options/Declaration.h"
+#include "renaming/RenameProblem.h"
 #include "textio/Output.h"
 #include "tool/Settings.h"
 
@@ -62,8 +63,8 @@ int succeed(const std::string& program) {
 // format, and one line feed.
 textio::Result<void> writeRenamed(textio::Output& dest, const rewriting::problem::TextProblem& first,
                                   const rewriting::problem::TextProblem& second) {
-  (void)first;
-  (void)second;
+  const rewriting::problem::TextProblem renamed = renaming::renameProblem(first, second);
+  (void)renamed;
   return dest.write("\n");
 }
 
