@@ -106,10 +106,13 @@ auto parseWST(std::vector<std::string> vars) {
 /// follows the term and its white space is left unread.
 std::variant<parsing::ParseError, TextTerm> fromString(const std::vector<std::string>& vars, std::string_view text);
 
-/// Reads like `fromString`; on a parse error writes "parse error at " and
-/// the error's text and a newline to `out`, and fails with the user error
-/// "mzero".
-textio::Result<TextTerm> parseIO(const std::vector<std::string>& vars, std::string_view text,
-                                 std::ostream& out = std::cout);
+/// Reads like `fromString`; on a parse error writes "parse error at ", the
+/// error's text and a newline to standard output (the shared, locale
+/// encoded one) and fails with the user error "mzero", or with the failure
+/// to write.
+textio::Result<TextTerm> parseIO(const std::vector<std::string>& vars, std::string_view text);
+
+/// The same, writing the report to `out`.
+textio::Result<TextTerm> parseIO(const std::vector<std::string>& vars, std::string_view text, std::ostream& out);
 
 }  // namespace rewriting::term

@@ -122,6 +122,13 @@ TEST(TermReader, ParseIO) {
   ASSERT_TRUE(good.ok());
   EXPECT_EQ(show(good.value()), "Var \"x\"");
   EXPECT_EQ(quiet.str(), "");
+  // On standard output.
+  testing::internal::CaptureStdout();
+  auto onStdout = parseIO({}, ")");
+  std::string written = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(onStdout.ok());
+  EXPECT_EQ(onStdout.error().text(), "user error (mzero)");
+  EXPECT_EQ(written, "parse error at (line 1, column 1):\nunexpected \")\"\nexpecting term\n");
 }
 
 TEST(TermReader, DeepNesting) {
