@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "Data/Rewriting/Problem/Parse.h"
@@ -25,14 +26,19 @@ std::string bigRules(int rules) {
   return t;
 }
 
-void readText(benchmark::State& state, const std::string& text) {
+// Reads `text` once per iteration; freeing the problem is timed only when
+// `timeFree` says so.
+void readText(benchmark::State& state, const std::string& text, bool timeFree = false) {
   for (auto _ : state) {
-    auto r = rewriting::problem::fromString(text);
-    if (!r.ok()) {
+    std::optional<rewriting::problem::ProblemResult> r = rewriting::problem::fromString(text);
+    if (!r->ok()) {
       state.SkipWithError("problem did not read");
       return;
     }
-    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(*r);
+    if (!timeFree) state.PauseTiming();
+    r.reset();
+    if (!timeFree) state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -43,18 +49,28 @@ void BM_BigRules(benchmark::State& state) {
 }
 BENCHMARK(BM_BigRules)->Unit(benchmark::kMillisecond);
 
+// The same, with the problem's memory given back within the timing.
+void BM_BigRulesReadAndFree(benchmark::State& state) {
+  static const std::string text = bigRules(100000);
+  readText(state, text, true);
+}
+BENCHMARK(BM_BigRulesReadAndFree)->Unit(benchmark::kMillisecond);
+
 void BM_BigRulesFromFile(benchmark::State& state) {
   static const std::string text = bigRules(100000);
   std::string path = (std::filesystem::temp_directory_path() / "problem_reader_bench.trs").string();
   std::ofstream(path, std::ios::binary) << text;
   std::setlocale(LC_ALL, "C.UTF-8");
   for (auto _ : state) {
-    auto r = rewriting::problem::fromFile(path);
-    if (!r.ok() || !r.value().ok()) {
+    std::optional<textio::Result<rewriting::problem::ProblemResult>> r = rewriting::problem::fromFile(path);
+    if (!r->ok() || !r->value().ok()) {
       state.SkipWithError("problem file did not read");
       break;
     }
-    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(*r);
+    state.PauseTiming();
+    r.reset();
+    state.ResumeTiming();
   }
   std::remove(path.c_str());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
