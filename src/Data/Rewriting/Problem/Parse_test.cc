@@ -496,6 +496,21 @@ TEST_F(ProblemFiles, Reports) {
   EXPECT_TRUE(std::holds_alternative<FileReadError>(r.value().error()));
 }
 
+TEST_F(ProblemFiles, ReportsNameThePathAsGiven) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir_);
+  auto missing = reportOf("./12.trs");
+  fs::create_directories("d");
+  auto directory = reportOf("./d");
+  file("e.trs", "");
+  auto empty = reportOf("./e.trs");
+  fs::current_path(here);
+  EXPECT_EQ(missing.first, "following error occured:\nFileReadError ./12.trs: openFile: does not exist (No such file or directory)\n");
+  EXPECT_EQ(directory.first, "following error occured:\nFileReadError ./d: openFile: inappropriate type (is a directory)\n");
+  EXPECT_EQ(empty.first, "following error occured:\nSomeParseError \"<file ./e.trs>\" (line 1, column 1):\n"
+                         "unexpected end of input\nexpecting white space, " + kBlocks + " or comment\n");
+}
+
 TEST_F(ProblemFiles, DecodeFailureWhereTheGrammarReachesIt) {
   const std::string decode = ": hGetContents: invalid argument (invalid byte sequence)";
   // Before any parse error: the failure ends the read, nothing is reported.
