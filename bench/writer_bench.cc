@@ -18,6 +18,13 @@ using Name = std::string;
 using T = rewriting::Term<Name, Name>;
 using PS = Problem<Name, Name>;
 
+// A name made of a prefix and a number.
+std::string named(const char* prefix, int i) {
+  std::string s(prefix);
+  s += std::to_string(i);
+  return s;
+}
+
 std::string write(const PS& p) {
   auto doc = rewriting::problem::prettyWST<Name, Name>(document::string, document::string, p);
   return document::displayS(document::renderSmart(1.0f, 400, doc));
@@ -27,7 +34,7 @@ PS rulesProblem(int n) {
   PS p;
   p.variables = {"x", "y", "z"};
   for (int i = 0; i < n; ++i) {
-    std::string f = "f" + std::to_string(i % 1000);
+    std::string f = named("f", i % 1000);
     T x = T::Var("x"), y = T::Var("y"), z = T::Var("z");
     T lhs = T::Fun(f, {x, T::Fun("g", {y, z})});
     T rhs = T::Fun("g", {T::Fun(f, {x, y}), T::Fun("s", {z}), T::Fun("nil")});
@@ -63,7 +70,7 @@ BENCHMARK(BM_RulesBlock100k)->Unit(benchmark::kMillisecond);
 
 void BM_VarBlock100k(benchmark::State& state) {
   PS p;
-  for (int i = 0; i < 100000; ++i) p.variables.push_back("x" + std::to_string(i));
+  for (int i = 0; i < 100000; ++i) p.variables.push_back(named("x", i));
   run(state, p);
 }
 BENCHMARK(BM_VarBlock100k)->Unit(benchmark::kMillisecond);
@@ -86,8 +93,8 @@ void BM_UnaryTerm1M(benchmark::State& state) {
 BENCHMARK(BM_UnaryTerm1M)->Unit(benchmark::kMillisecond);
 
 // Rendering alone, of a document built once.
-void BM_RenderOnlyRulesBlock100k(benchmark::State& state) {
-  auto doc = rewriting::problem::prettyWST<Name, Name>(document::string, document::string, rulesProblem(100000));
+void renderOnly(benchmark::State& state, const PS& p) {
+  auto doc = rewriting::problem::prettyWST<Name, Name>(document::string, document::string, p);
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string out = document::displayS(document::renderSmart(1.0f, 400, doc));
@@ -96,14 +103,24 @@ void BM_RenderOnlyRulesBlock100k(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
+
+void BM_RenderOnlyRulesBlock100k(benchmark::State& state) { renderOnly(state, rulesProblem(100000)); }
 BENCHMARK(BM_RenderOnlyRulesBlock100k)->Unit(benchmark::kMillisecond);
+
+void BM_RenderOnlyBalancedTerm1M(benchmark::State& state) {
+  PS p;
+  p.rules.strictRules.push_back(Rule<Name, Name>{balanced(20), T::Var("x")});
+  p.variables = {"x"};
+  renderOnly(state, p);
+}
+BENCHMARK(BM_RenderOnlyBalancedTerm1M)->Unit(benchmark::kMillisecond);
 
 void BM_SummaryDistinctNames100k(benchmark::State& state) {
   PS p;
   for (int i = 0; i < 100000; ++i) {
-    p.variables.push_back("v" + std::to_string(i));
-    p.symbols.push_back("f" + std::to_string(i));
-    p.symbols.push_back("f" + std::to_string(i / 2));
+    p.variables.push_back(named("v", i));
+    p.symbols.push_back(named("f", i));
+    p.symbols.push_back(named("f", i / 2));
   }
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -113,6 +113,15 @@ void release(const Node* n) {
         delete w;
         break;
       }
+      case Kind::Enclose: {
+        auto* e = static_cast<EncloseNode*>(m);
+        drop(e->l);
+        drop(e->r);
+        drop(e->s);
+        for (Doc& d : e->ds) drop(d);
+        delete e;
+        break;
+      }
       case Kind::Column:
       case Kind::Nesting:
         delete static_cast<FnNode*>(m);
@@ -296,15 +305,7 @@ Doc vcat(std::vector<Doc> ds) { return joinWith(linebreakDoc(), std::move(ds)); 
 Doc encloseSep(Doc l, Doc r, Doc s, std::vector<Doc> ds) {
   if (ds.empty()) return beside(std::move(l), std::move(r));
   if (ds.size() == 1) return hcat({std::move(l), std::move(ds[0]), std::move(r)});
-  // The vcat of (l, first), (s, second), ... as one concatenation.
-  std::vector<Doc> items;
-  items.reserve(3 * ds.size() - 1);
-  for (std::size_t i = 0; i < ds.size(); ++i) {
-    if (i > 0) items.push_back(linebreakDoc());
-    items.push_back(i == 0 ? l : s);
-    items.push_back(std::move(ds[i]));
-  }
-  return align(beside(group(hcat(std::move(items))), std::move(r)));
+  return make<detail::EncloseNode>(std::move(l), std::move(r), std::move(s), std::move(ds));
 }
 
 std::vector<Doc> punctuate(Doc p, std::vector<Doc> ds) {

@@ -5,6 +5,7 @@
 // may be part of many larger ones. Handles are not thread-safe. Releasing
 // a document never recurses on its depth.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,8 @@ namespace detail {
 // The kinds of node. A character is a `Text` of width 1; `Group` stands for
 // the choice of the flattened child (first) and the child itself (second);
 // `Align` lays its child out with the current column as indentation, as the
-// composition of `column`, `nesting` and `nest` would.
+// composition of `column`, `nesting` and `nest` would; `Enclose` is what
+// `encloseSep` makes of two or more documents, held in one node.
 enum class Kind : std::uint8_t {
   Text,
   Line,
@@ -37,11 +39,21 @@ enum class Kind : std::uint8_t {
   Flatten,
   Fail,
   Underline,
+  Enclose,
 };
 
+// The width of a node's one-line form, worked out when first needed:
+// unknown yet, or not fixed (it depends on where the node is laid out).
+// Widths from kWideFlat up, and one-line forms that cannot be laid out at
+// all, are kept as kWideFlat.
+constexpr std::int32_t kFlatUnknown = -1;
+constexpr std::int32_t kFlatNotFixed = -2;
+constexpr std::int32_t kWideFlat = INT32_MAX;
+
 struct Node {
-  mutable std::size_t refs = 1;
+  mutable std::uint32_t refs = 1;
   Kind kind;
+  mutable std::int32_t flatWidth = kFlatUnknown;
   explicit Node(Kind k) : kind(k) {}
   // Nodes come from per-thread pools of fixed-size blocks: documents are
   // built from millions of small nodes.
@@ -122,6 +134,14 @@ struct WrapNode : Node {
   Doc child;
   std::int64_t amount = 0;
   WrapNode(Kind k, Doc c, std::int64_t a = 0) : Node(k), child(std::move(c)), amount(a) {}
+};
+
+// `align` of (`group` of (l, d0, linebreak, s, d1, ..., linebreak, s, dn), r).
+struct EncloseNode : Node {
+  Doc l, r, s;
+  std::vector<Doc> ds;  // two or more
+  EncloseNode(Doc l0, Doc r0, Doc s0, std::vector<Doc> ds0)
+      : Node(Kind::Enclose), l(std::move(l0)), r(std::move(r0)), s(std::move(s0)), ds(std::move(ds0)) {}
 };
 
 struct FnNode : Node {

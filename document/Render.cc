@@ -18,6 +18,97 @@ constexpr std::int64_t kBound = std::int64_t{1} << 60;
 
 std::int64_t bounded(std::int64_t x) { return std::clamp(x, -kBound, kBound); }
 
+std::int32_t addWidths(std::int32_t a, std::int32_t b) {
+  if (a == detail::kFlatNotFixed || b == detail::kFlatNotFixed) return detail::kFlatNotFixed;
+  std::int64_t sum = std::int64_t{a} + b;
+  return sum >= detail::kWideFlat ? detail::kWideFlat : static_cast<std::int32_t>(sum);
+}
+
+// Calls `f` on each child that the one-line form of `n` lays out.
+template <class Fn>
+void forKids(const Node* n, Fn&& f) {
+  switch (n->kind) {
+    case Kind::FlatAlt:
+      f(static_cast<const detail::AltNode*>(n)->flat.node());
+      return;
+    case Kind::Beside:
+      f(static_cast<const detail::BesideNode*>(n)->first.node());
+      f(static_cast<const detail::BesideNode*>(n)->second.node());
+      return;
+    case Kind::Cat:
+      for (const Doc& d : static_cast<const detail::CatNode*>(n)->parts) f(d.node());
+      return;
+    case Kind::Nest:
+    case Kind::Group:
+    case Kind::Align:
+    case Kind::Flatten:
+    case Kind::Underline:
+      f(static_cast<const detail::WrapNode*>(n)->child.node());
+      return;
+    case Kind::Enclose: {
+      const auto* e = static_cast<const detail::EncloseNode*>(n);
+      f(e->l.node());
+      for (std::size_t i = 0; i < e->ds.size(); ++i) {
+        if (i > 0) f(e->s.node());
+        f(e->ds[i].node());
+      }
+      f(e->r.node());
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// The width of the one-line form of `root`, remembered in every node on
+// the way, without recursion.
+std::int32_t flatWidth(const Node* root) {
+  if (root->flatWidth != detail::kFlatUnknown) return root->flatWidth;
+  auto known = [](const Node* n) { return !n || n->flatWidth != detail::kFlatUnknown; };
+  auto width = [](const Node* n) { return n ? n->flatWidth : 0; };
+  std::vector<std::pair<const Node*, bool>> todo{{root, false}};
+  while (!todo.empty()) {
+    auto [n, expanded] = todo.back();
+    if (n->flatWidth != detail::kFlatUnknown) {
+      todo.pop_back();
+      continue;
+    }
+    switch (n->kind) {
+      case Kind::Text: {
+        std::int64_t w = static_cast<const detail::TextNode*>(n)->width;
+        n->flatWidth =
+            w >= detail::kWideFlat ? detail::kWideFlat : static_cast<std::int32_t>(std::max<std::int64_t>(w, 0));
+        todo.pop_back();
+        continue;
+      }
+      case Kind::Line:
+      case Kind::Fail:
+        n->flatWidth = detail::kWideFlat;
+        todo.pop_back();
+        continue;
+      case Kind::Column:
+      case Kind::Nesting:
+        n->flatWidth = detail::kFlatNotFixed;
+        todo.pop_back();
+        continue;
+      default:
+        break;
+    }
+    if (!expanded) {
+      todo.back().second = true;
+      forKids(n, [&](const Node* k) {
+        if (!known(k)) todo.push_back({k, false});
+      });
+      continue;
+    }
+    std::int32_t w = 0;
+    forKids(n, [&](const Node* k) { w = addWidths(w, width(k)); });
+    n->flatWidth = w;
+    todo.pop_back();
+  }
+  return root->flatWidth;
+}
+
 // One pending pair of the layout: a document (or the end of an underlined
 // stretch) with the indentation in force for it.
 struct Entry {
@@ -32,8 +123,7 @@ struct Entry {
 
 // What is needed to take a choice's second document instead of its first.
 struct ChoicePoint {
-  const Node* choice;
-  std::int64_t indent;
+  Entry second;
   std::uint32_t top;
   std::int64_t n, k, pos;
   bool underline;
@@ -204,39 +294,87 @@ class Renderer {
         return;
       }
       case Kind::Group: {
-        const Node* child = static_cast<const detail::WrapNode*>(d)->child.node();
+        Entry child = e;
+        child.doc = static_cast<const detail::WrapNode*>(d)->child.node();
+        child.part = 0;
         if (e.flat) {
-          replace(e, child, e.indent);
+          cur_ = child;
+          haveCur_ = true;
           return;
         }
-        std::int64_t room = std::min(width_ - k_, ribbon_ - k_ + n_);
-        if (room < 0) {
-          replace(e, child, e.indent);
+        choose(child, flatWidth(child.doc));
+        return;
+      }
+      case Kind::Enclose: {
+        const auto* en = static_cast<const detail::EncloseNode*>(d);
+        if (e.part == 0) {
+          // The whole: aligned, the choice, then the right end.
+          Entry inner = e;
+          inner.indent = bounded(k_);
+          if (!en->r.isEmpty()) {
+            Entry right = inner;
+            right.doc = en->r.node();
+            push(right);
+          }
+          inner.part = 1;
+          if (e.flat) {
+            cur_ = inner;
+            haveCur_ = true;
+            return;
+          }
+          std::int32_t whole = flatWidth(d);
+          std::int32_t right = en->r.isEmpty() ? 0 : flatWidth(en->r.node());
+          bool fixed = whole >= 0 && whole < detail::kWideFlat && right >= 0;
+          choose(inner, fixed ? whole - right : detail::kFlatNotFixed);
           return;
         }
-        Test t;
-        t.cp = ChoicePoint{d,
-                           e.indent,
-                           top_,
-                           n_,
-                           k_,
-                           pos_,
-                           underline_,
-                           arena_.size(),
-                           out_.chars.size(),
-                           out_.marks.size(),
-                           keep_.size(),
-                           trail_.size()};
-        t.limit = pos_ + room;
-        t.m = std::min(n_, k_);
-        t.fit = false;
-        tests_.push_back(t);
-        protected_ = arena_.size();
-        replace(e, child, e.indent);
-        cur_.flat = true;
+        // Part p >= 1 of the concatenation inside the choice.
+        std::size_t j = e.part - 1;
+        std::size_t count = 3 * en->ds.size() - 1;
+        if (j + 1 < count) {
+          Entry rest = e;
+          ++rest.part;
+          push(rest);
+        }
+        const Node* item = j % 3 == 1   ? en->ds[j / 3].node()
+                           : j % 3 == 2 ? linebreakNode()
+                           : j == 0     ? en->l.node()
+                                        : en->s.node();
+        if (item) {
+          replace(e, item, e.indent);
+        }
         return;
       }
     }
+  }
+
+  // A choice between the one-line form of `child` (first) and `child`
+  // itself, whose one-line form is `fw` wide.
+  void choose(const Entry& child, std::int32_t fw) {
+    std::int64_t room = std::min(width_ - k_, ribbon_ - k_ + n_);
+    // A one-line form wider than the room fails before any line break.
+    if (room < 0 || (fw >= 0 && fw > room)) {
+      cur_ = child;
+      haveCur_ = true;
+      return;
+    }
+    Test t;
+    t.cp = ChoicePoint{
+        child,        top_,         n_, k_, pos_, underline_, arena_.size(), out_.chars.size(), out_.marks.size(),
+        keep_.size(), trail_.size()};
+    t.limit = pos_ + room;
+    t.m = std::min(n_, k_);
+    t.fit = false;
+    tests_.push_back(t);
+    protected_ = arena_.size();
+    cur_ = child;
+    cur_.flat = true;
+    haveCur_ = true;
+  }
+
+  static const Node* linebreakNode() {
+    static const Doc* lb = new Doc(linebreak());
+    return lb->node();
   }
 
   void replace(const Entry& e, const Node* d, std::int64_t indent) {
@@ -307,8 +445,7 @@ class Renderer {
     keep_.resize(cp.keep);
     protected_ = tests_.empty() ? 0 : tests_.back().cp.arena;
     if (tests_.empty()) trail_.clear();
-    cur_ =
-        Entry{static_cast<const detail::WrapNode*>(cp.choice)->child.node(), cp.indent, kNone, 0, false, false, false};
+    cur_ = cp.second;
     haveCur_ = true;
   }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -231,6 +234,50 @@ TEST(ProblemPretty, WrittenProblemWithTheoryReadsBackToTheSameProblem) {
   EXPECT_EQ(written(again), written(plain));
 }
 
+// Every problem of the smaller corpus folders, and every 25th of the TPDB,
+// reads back from its written text to the same rules, theory, variables
+// and signature, and writing it again gives the same text.
+TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
+  namespace fs = std::filesystem;
+  const fs::path corpus = "/work/shared/corpus";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<fs::path> files;
+  for (const char* dir : {"natt-samples", "cora", "maedmax", "tpdb-supplement", "tpdb"}) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(corpus / dir))
+      if (e.path().extension() == ".trs") found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    std::size_t step = std::string(dir) == "tpdb" ? 25 : 1;
+    for (std::size_t i = 0; i < found.size(); i += step) files.push_back(found[i]);
+  }
+  ASSERT_GT(files.size(), 700u);
+  int withTheory = 0;
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto first = fromString(text.str());
+    if (!first.ok()) continue;
+    const PS& p = first.problem();
+    std::string out = written(p);
+    auto back = fromString(out);
+    ASSERT_TRUE(back.ok()) << f;
+    const PS& q = back.problem();
+    EXPECT_EQ(q.rules, p.rules) << f;
+    EXPECT_EQ(q.variables, p.variables) << f;
+    EXPECT_EQ(q.signature, p.signature) << f;
+    EXPECT_EQ(q.theory, p.theory) << f;
+    PS again = q, before = p;
+    again.comment.reset();
+    before.comment.reset();
+    before.startTerms = q.startTerms;
+    before.strategy = q.strategy;
+    EXPECT_EQ(written(again), written(before)) << f;
+    withTheory += p.theory.has_value();
+  }
+  EXPECT_GT(withTheory, 10);
+}
+
 // The summary's headings are underlined.
 std::string u(const std::string& heading) { return "\x1b[4m" + heading + ":\x1b[0m"; }
 
@@ -302,7 +349,11 @@ TEST(ProblemSummary, TheoryEntries) {
 
 TEST(ProblemSummary, DeduplicationKeepsFirstOccurrences) {
   std::vector<std::string> names;
-  for (int i = 0; i < 200000; ++i) names.push_back("v" + std::to_string(i % 150000));
+  for (int i = 0; i < 200000; ++i) {
+    std::string v = "v";
+    v += std::to_string(i % 150000);
+    names.push_back(std::move(v));
+  }
   auto firsts = detail::firstOccurrences(names);
   ASSERT_EQ(firsts.size(), 150000u);
   EXPECT_EQ(*firsts[149999], "v149999");
