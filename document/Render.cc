@@ -115,7 +115,7 @@ struct Entry {
   const Node* doc;
   std::int64_t indent;
   std::uint32_t next;   // the entry below; always allocated earlier
-  std::uint32_t part;   // for a concatenation: the next part to lay out
+  std::uint32_t part;   // for a concatenation or enclosed list: the next part
   bool flat;            // laid out as its one-line form
   bool endUnderline;    // not a document: underlining ends here
   bool outerUnderline;  // for endUnderline: the state to go back to
@@ -154,7 +154,11 @@ struct TrailEntry {
 // same items at once. Since every open choice either began on the current
 // line or was carried over a line break (with the room of the new line),
 // the newest open test always has the least room: it is the one that
-// fails first, and a failure always goes back to the newest choice.
+// fails first, and a failure always goes back to the newest choice. A test
+// that passes while newer ones are open waits for them (`Test::fit`);
+// changes to older tests are kept on a trail so that going back to a
+// choice restores them. A choice whose one-line form alone is wider than
+// the room is settled at once, without laying the candidate out.
 class Renderer {
  public:
   Renderer(float ribbon, std::int64_t width) : width_(bounded(width)) {

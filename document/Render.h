@@ -15,18 +15,22 @@ namespace document {
 /// A laid-out document: its characters and texts in order, with the line
 /// breaks (and their indentation) and attribute changes between them.
 struct Rendered {
+  /// What stands between two stretches of `chars`.
   enum class Event : std::uint8_t {
     Line,         // a line break, then `indent` spaces
     UnderlineOn,  // underlining starts
     Reset,        // all attributes off, then underlining again if `underline`
   };
+  /// An event and where it stands.
   struct Mark {
     std::size_t at;  // offset in `chars` before which the event stands
     Event event;
     bool underline;
     std::int64_t indent;
   };
+  /// The characters and texts, in order.
   std::string chars;
+  /// The line breaks and attribute changes, in order of `at`.
   std::vector<Mark> marks;
   /// Set when the layout met a hard line inside a flattened document that
   /// no choice caught; the stream ends there.
