@@ -91,9 +91,11 @@ class ProblemResult {
   /// Holds when a problem was read.
   bool ok() const { return v_.index() == 1; }
   explicit operator bool() const { return ok(); }
+  /// The problem; only when `ok()`.
   TextProblem& problem() & { return std::get<1>(v_); }
   const TextProblem& problem() const& { return std::get<1>(v_); }
   TextProblem&& problem() && { return std::get<1>(std::move(v_)); }
+  /// The error; only when not `ok()`.
   const ProblemParseError& error() const { return std::get<0>(v_); }
 
  private:
@@ -103,23 +105,41 @@ class ProblemResult {
 // ---------------------------------------------------------------------------
 // Words of the format
 
+/// Keyword of the VAR block.
 inline constexpr char varBlockName[] = "VAR";
+/// Keyword of the THEORY block.
 inline constexpr char theoryBlockName[] = "THEORY";
+/// First word of an equations entry of a THEORY block.
 inline constexpr char equationsKeyword[] = "EQUATIONS";
+/// Between the two sides of an equation.
 inline constexpr char equationSeparator[] = "==";
+/// Label of the equations entry of a THEORY block.
 inline constexpr char equationsBlockLabel[] = "EQUATIONS block";
+/// Keyword of the SIG block.
 inline constexpr char sigBlockName[] = "SIG";
+/// Keyword of the RULES block.
 inline constexpr char rulesBlockName[] = "RULES";
+/// Arrow of a weak rule.
 inline constexpr char weakArrow[] = "->=";
+/// Arrow of a strict rule.
 inline constexpr char strictArrow[] = "->";
+/// Keyword of the STRATEGY block.
 inline constexpr char strategyBlockName[] = "STRATEGY";
+/// Strategy word for `Innermost`.
 inline constexpr char innermostKeyword[] = "INNERMOST";
+/// Strategy word for `Outermost`.
 inline constexpr char outermostKeyword[] = "OUTERMOST";
+/// Keyword of the STARTTERM block.
 inline constexpr char startTermBlockName[] = "STARTTERM";
+/// Start-term word for `BasicTerms`.
 inline constexpr char constructorBasedKeyword[] = "CONSTRUCTOR-BASED";
+/// Start-term word for `AllTerms`.
 inline constexpr char fullKeyword[] = "FULL";
+/// Keyword of the COMMENT block.
 inline constexpr char commentBlockName[] = "COMMENT";
+/// Label of the COMMENT block and of a bare block.
 inline constexpr char commentLabel[] = "comment";
+/// Follows a keyword in its block's label ("VAR block").
 inline constexpr char blockLabelSuffix[] = " block";
 /// What ends an identifier of a block, besides white space.
 inline constexpr char identTabooChars[] = "(),";
@@ -461,7 +481,9 @@ concept CharStream = std::copy_constructible<T> && requires(const T& s) {
 /// Text in memory (UTF-8) as a character source; it never fails.
 class TextStream {
  public:
+  /// The text from its byte `at` on; `text` must outlive the stream.
   explicit TextStream(std::string_view text, std::size_t at = 0) : text_(text), at_(at) {}
+  /// The next character and the rest, or the end.
   StreamStep<TextStream> nextChar() const;
 
  private:

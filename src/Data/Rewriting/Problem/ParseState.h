@@ -122,7 +122,9 @@ class ProblemState {
 
   /// The `variables` field as it stands; the lists of the terms' readers.
   const std::vector<std::string>& variables() const;
+  /// The `startTerms` field as it stands.
   StartTerms startTerms() const { return f_->startTerms; }
+  /// The `strategy` field as it stands.
   Strategy strategy() const { return f_->strategy; }
 
   /// The whole problem that the updates so far describe.
