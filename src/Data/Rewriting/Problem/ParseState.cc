@@ -22,20 +22,45 @@ const std::vector<std::string>& ProblemState::variables() const {
   if (chain.empty()) return none;
   const detail::VarBlock& newest = chain.top();
   if (newest.variables) return *newest.variables;
-  // The newest block's names whole, then the names of the earlier blocks,
-  // newest block first, each name once and none of the newest block's.
-  // This is what merging the blocks one by one gives.
   auto out = std::make_shared<std::vector<std::string>>(newest.names);
-  std::unordered_set<std::string_view> seen(newest.names.begin(), newest.names.end());
-  bool first = true;
-  chain.forEachNewestFirst([&](const detail::VarBlock& b) {
-    if (first) {
-      first = false;
-      return;
+  const detail::VarBlock* previous = chain.belowTop();
+  if (previous && previous->variables) {
+    // The list after the block before: its names (repeats possible), then
+    // earlier names once each and none of its names. The new list is the
+    // new names, then that list once each, less the new names.
+    const std::vector<std::string>& old = *previous->variables;
+    const std::vector<std::string>& fresh = newest.names;
+    std::unordered_set<std::string_view> freshSet;
+    if (fresh.size() > 8) freshSet.insert(fresh.begin(), fresh.end());
+    auto isFresh = [&](const std::string& x) {
+      if (fresh.size() > 8) return freshSet.count(x) > 0;
+      for (const auto& f : fresh)
+        if (f == x) return true;
+      return false;
+    };
+    std::unordered_set<std::string_view> head;
+    const std::size_t headSize = previous->names.size();
+    out->reserve(fresh.size() + old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (isFresh(old[i])) continue;
+      if (i < headSize && !head.insert(old[i]).second) continue;
+      out->push_back(old[i]);
     }
-    for (const auto& n : b.names)
-      if (seen.insert(n).second) out->push_back(n);
-  });
+  } else {
+    // The newest block's names whole, then the names of the earlier blocks,
+    // newest block first, each name once and none of the newest block's.
+    // This is what merging the blocks one by one gives.
+    std::unordered_set<std::string_view> seen(newest.names.begin(), newest.names.end());
+    bool first = true;
+    chain.forEachNewestFirst([&](const detail::VarBlock& b) {
+      if (first) {
+        first = false;
+        return;
+      }
+      for (const auto& n : b.names)
+        if (seen.insert(n).second) out->push_back(n);
+    });
+  }
   newest.variables = std::move(out);
   return *newest.variables;
 }

@@ -69,6 +69,8 @@ class Chain {
   bool empty() const { return top_ == nullptr; }
   /// The newest chunk; only when not empty.
   const T& top() const { return top_->chunk; }
+  /// The chunk below the newest, if there is one.
+  const T* belowTop() const { return top_ && top_->below ? &top_->below->chunk : nullptr; }
   /// Calls `fn` on each chunk, newest first.
   template <class Fn>
   void forEachNewestFirst(Fn&& fn) const {

@@ -44,25 +44,32 @@ TEST(ProblemState, VariablesMerge) {
 }
 
 TEST(ProblemState, VariablesMergeMatchesPairwiseDefinition) {
-  // Many blocks with overlapping names against the merge done block by block.
-  ProblemState s = initialProblem;
-  Names expect;
-  for (int i = 0; i < 200; ++i) {
-    Names block;
-    for (int k = 0; k < i % 5; ++k) block.push_back(std::to_string((i * 7 + k * 3) % 23) + "v");
-    Names old;
-    for (const auto& n : expect)
-      if (std::find(old.begin(), old.end(), n) == old.end()) old.push_back(n);
-    Names next = block;
-    for (const auto& n : old)
-      if (std::find(block.begin(), block.end(), n) == block.end()) next.push_back(n);
-    expect = next;
-    s = addVariables(block, s);
-    if (i % 17 == 0) {
-      EXPECT_EQ(s.variables(), expect) << i;
+  // Many blocks with overlapping and repeated names against the merge done
+  // block by block; the list is asked for after every block, after some,
+  // and only at the end (each list is made from the one before, or anew).
+  for (int every : {1, 2, 17, 1000}) {
+    ProblemState s = initialProblem;
+    Names expect;
+    for (int i = 0; i < 300; ++i) {
+      Names block;
+      for (int k = 0; k < i % 13; ++k) {
+        block.push_back(std::to_string((i * 7 + k * 3) % 29) + "v");
+        if (k % 4 == 3) block.push_back(block.front());
+      }
+      Names old;
+      for (const auto& n : expect)
+        if (std::find(old.begin(), old.end(), n) == old.end()) old.push_back(n);
+      Names next = block;
+      for (const auto& n : old)
+        if (std::find(block.begin(), block.end(), n) == block.end()) next.push_back(n);
+      expect = next;
+      s = addVariables(block, s);
+      if (i % every == 0) {
+        ASSERT_EQ(s.variables(), expect) << i << " every " << every;
+      }
     }
+    EXPECT_EQ(s.problem().variables, expect);
   }
-  EXPECT_EQ(s.problem().variables, expect);
 }
 
 TEST(ProblemState, AddingUpdatesAppendAndBecomePresent) {
