@@ -304,6 +304,14 @@ TEST(ProblemSummary, ListsEverySection) {
                 "       plus(s(x),y) -> s(plus(x,y))\n" + "       f(x) ->= x\n" + u("Comment") + " Addition.");
 }
 
+TEST(ProblemSummary, HeadingResetRestoresTheUnderlineAroundTheSummary) {
+  PS p;
+  std::string out = render(400, document::underline(
+                                    prettyProblem<std::string, std::string>(document::string, document::string, p)));
+  EXPECT_EQ(out.substr(0, 33), "\x1b[4m\x1b[4mStart-Terms:\x1b[0m\x1b[4m all\n");
+  EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
+}
+
 TEST(ProblemSummary, NarrowPageBreaksListsAndRules) {
   EXPECT_EQ(summary(summaryProblem(), 24),
             u("Start-Terms") + " basic terms\n" + u("Strategy") + " innermost\n" + u("Variables") + " x, y\n" +
