@@ -183,6 +183,16 @@ TEST(ProblemPretty, LongRulesBreakByTheFitTest) {
   EXPECT_EQ(out, want);
   EXPECT_TRUE(noTrailingSpaces(out));
 
+  // A rule line may be exactly 400 characters long.
+  for (std::size_t len : {384u, 385u}) {
+    PS edge;
+    std::string c(len, 'c');
+    edge.rules.strictRules = {testing::R{term("f(x, y)"), term(c)}};
+    std::string want = len == 384 ? lines({"(VAR", "    ", ")", "(RULES", "    f(x,y) -> " + c + "()", ")"})
+                                  : lines({"(VAR", "    ", ")", "(RULES", "    f(x,y) ->", "      " + c + "()", ")"});
+    EXPECT_EQ(written(edge), want) << len;
+  }
+
   PS constant;
   std::string name(500, 'c');
   constant.rules.strictRules = {testing::R{term("f(x, y)"), term(name)}};
@@ -306,8 +316,8 @@ TEST(ProblemSummary, ListsEverySection) {
 
 TEST(ProblemSummary, HeadingResetRestoresTheUnderlineAroundTheSummary) {
   PS p;
-  std::string out = render(400, document::underline(
-                                    prettyProblem<std::string, std::string>(document::string, document::string, p)));
+  std::string out =
+      render(400, document::underline(prettyProblem<std::string, std::string>(document::string, document::string, p)));
   EXPECT_EQ(out.substr(0, 33), "\x1b[4m\x1b[4mStart-Terms:\x1b[0m\x1b[4m all\n");
   EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
 }
