@@ -3,7 +3,6 @@
 #include <string_view>
 #include <unordered_set>
 
-
 namespace rewriting::problem {
 
 ProblemState::ProblemState() : f_(new Fields) {}
