@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/Pretty.h"
+#include "document/Render.h"
 #include "options/Declaration.h"
 #include "renaming/RenameProblem.h"
 #include "textio/Output.h"
@@ -64,7 +66,14 @@ int succeed(const std::string& program) {
 textio::Result<void> writeRenamed(textio::Output& dest, const rewriting::problem::TextProblem& first,
                                   const rewriting::problem::TextProblem& second) {
   const rewriting::problem::TextProblem renamed = renaming::renameProblem(first, second);
-  (void)renamed;
+  const rewriting::Printer<std::string> name = [](const std::string& s) { return document::string(s); };
+  const document::Rendered laid =
+      document::renderSmart(1.0f, 400, rewriting::problem::prettyWST<std::string, std::string>(name, name, renamed));
+  textio::Result<void> written;
+  document::displayS(laid, [&](std::string_view piece) {
+    if (written) written = dest.write(piece);
+  });
+  if (!written) return written;
   return dest.write("\n");
 }
 
@@ -91,6 +100,11 @@ std::string problemPath(const std::string& database, const std::string& identifi
 
 void installSignalHandling() {
   std::signal(SIGPIPE, SIG_IGN);
+  // An interrupt that the parent chose to ignore (a background job) stays
+  // ignored.
+  struct sigaction old {};
+  sigaction(SIGINT, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);

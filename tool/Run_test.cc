@@ -1,0 +1,297 @@
+// End-to-end tests of whole runs: the built corvel reads problems from a
+// scratch directory, and its output, its reports and its status are
+// compared exactly.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tool/SpawnTest.h"
+
+namespace tool {
+namespace {
+
+const std::string kFirst =
+    "(VAR x y)\n"
+    "(RULES\n"
+    "  plus(0, y) -> y\n"
+    "  plus(s(x), y) -> s(plus(x, y))\n"
+    ")\n";
+
+// plus has another arity than in the first problem, y is a variable there
+// and s a function symbol: all three are renamed.
+const std::string kSecond =
+    "(VAR x s)\n"
+    "(RULES\n"
+    "  plus(s, x, 0) -> s\n"
+    "  x -> y\n"
+    ")\n";
+
+const std::string kRenamed =
+    "(VAR\n"
+    "    x s'\n"
+    ")\n"
+    "(RULES\n"
+    "    plus'(s',x,0()) -> s'\n"
+    "    x -> y'()\n"
+    ")\n"
+    "\n";
+
+std::string missing(const std::string& path) {
+  return "following error occured:\nFileReadError " + path +
+         ": openFile: does not exist (No such file or directory)\n";
+}
+
+const std::string kMzero = "corvel: user error (mzero)\n";
+
+class Run : public SpawnTest {
+ protected:
+  void SetUp() override {
+    SpawnTest::SetUp();
+    write("a.trs", kFirst);
+    write("b.trs", kSecond);
+  }
+};
+
+TEST_F(Run, WritesTheRenamedProblemToStandardOutput) {
+  Outcome r = run({{"a", "b"}});
+  EXPECT_EQ(r.out, kRenamed);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // Identifiers with the extension, and flags after them, read the same files.
+  EXPECT_EQ(run({{"a.trs", "-d", ".", "b.trs"}}).out, kRenamed);
+  EXPECT_EQ(run({{"--", "./a", "b"}}).out, kRenamed);
+}
+
+TEST_F(Run, WritesTheRenamedProblemToTheOutputFile) {
+  write("out.trs", "old text that is longer than the new one\n" + std::string(1000, 'z'));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"a", "b", "-o", "out.trs"}, {"--out=out.trs", "a", "b"}, {"a", "b", "-oout.trs"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome r = run({args});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read("out.trs"), kRenamed);
+  }
+  // "-oh" is the output file h, not a help request.
+  EXPECT_EQ(run({{"-oh", "a", "b"}}).status, 0);
+  EXPECT_EQ(read("h"), kRenamed);
+}
+
+TEST_F(Run, CreatesTheOutputFileWithTheFileCreationMask) {
+  Outcome r = bash("umask 027 && corvel a b -o new.trs && stat -c %a new.trs");
+  EXPECT_EQ(r.out, "640\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("new.trs"), kRenamed);
+}
+
+TEST_F(Run, OutputFileMayBeAProblemFile) {
+  Outcome r = run({{"a", "b", "-o", "b.trs"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("b.trs"), kRenamed);
+  EXPECT_EQ(read("a.trs"), kFirst);
+}
+
+TEST_F(Run, TheSameProblemTwice) {
+  Outcome r = run({{"a", "a"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("(RULES\n"), std::string::npos);
+}
+
+TEST_F(Run, ProblemPathsInReports) {
+  // The first problem is missing: its report shows the path that was tried.
+  const std::string abs = (dir() / "abs" / "12").string();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"12", "b"}, "./12.trs"},
+      {{"12.trs", "b"}, "./12.trs"},
+      {{"-d", "cops", "12", "b"}, "cops/12.trs"},
+      {{"-d", "cops/", "12", "b"}, "cops/12.trs"},
+      {{"-d", "cops", "12.TRS", "b"}, "cops/12.TRS.trs"},
+      {{"-d", "cops", "12.txt", "b"}, "cops/12.txt.trs"},
+      {{"-d", "cops", "12.", "b"}, "cops/12..trs"},
+      {{"-d", "cops", "a.b/12", "b"}, "cops/a.b/12.trs"},
+      {{"-d", "cops", "sub/12.trs", "b"}, "cops/sub/12.trs"},
+      {{"-d", "cops", abs, "b"}, abs + ".trs"},
+      {{"-d", "", "12", "b"}, "12.trs"},
+      {{"", "b"}, "./.trs"},
+      // The flag forms that name the directory.
+      {{"--data=x", "12", "b"}, "x/12.trs"},
+      {{"--d", "x", "12", "b"}, "x/12.trs"},
+      {{"-d", "-o", "12", "b"}, "-o/12.trs"},
+      {{"-database", "12", "b"}, "atabase/12.trs"},
+      {{"-d", "x", "-d", "y", "12", "b"}, "y/12.trs"},
+      {{"--database=", "12", "b"}, "12.trs"},
+      {{"--", "-a", "-b"}, "./-a.trs"},
+      {{"-", "b"}, "./-.trs"},
+  };
+  for (const auto& [args, path] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome r = run({args});
+    EXPECT_EQ(r.out, missing(path));
+    EXPECT_EQ(r.err, kMzero);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(Run, MissingFirstProblemStopsBeforeTheSecond) {
+  // Both are missing: only the first is reported.
+  Outcome r = run({{"12", "34", "-o", "out.trs"}});
+  EXPECT_EQ(r.out, missing("./12.trs"));
+  EXPECT_EQ(r.err, kMzero);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(read("out.trs"));
+}
+
+TEST_F(Run, ParseErrorInTheSecondProblemLeavesTheOutputFileAlone) {
+  write("34.trs", "");
+  const std::string report =
+      "following error occured:\n"
+      "SomeParseError \"<file ./34.trs>\" (line 1, column 1):\n"
+      "unexpected end of input\n"
+      "expecting white space, VAR block, THEORY block, SIG block, RULES block, STRATEGY block, STARTTERM block or "
+      "comment\n";
+  Outcome r = run({{"a", "34", "-o", "out.trs"}});
+  EXPECT_EQ(r.out, report);
+  EXPECT_EQ(r.err, kMzero);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(read("out.trs"));
+
+  write("out.trs", "kept");
+  EXPECT_EQ(run({{"a", "34", "-o", "out.trs"}}).status, 1);
+  EXPECT_EQ(read("out.trs"), "kept");
+}
+
+TEST_F(Run, UndecodableProblem) {
+  write("bad.trs", "(VAR x)\n(COMMENT \xff)\n");
+  Outcome r = run({{"a", "bad"}});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "corvel: ./bad.trs: hGetContents: invalid argument (invalid byte sequence)\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Run, OutputFileErrors) {
+  std::filesystem::create_directory(dir() / "outdir");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/nonexistent/out.trs", "corvel: /nonexistent/out.trs: openFile: does not exist (No such file or directory)\n"},
+      {"outdir", "corvel: outdir: openFile: inappropriate type (Is a directory)\n"},
+      {"", "corvel: : openFile: does not exist (No such file or directory)\n"},
+  };
+  for (const auto& [path, err] : cases) {
+    SCOPED_TRACE(path);
+    Outcome r = run({{"a", "b", "-o", path}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(Run, OutputFileWithoutWritePermission) {
+  std::string path = "out.trs";
+  write(path, "kept");
+  ::chmod((dir() / path).c_str(), 0444);
+  if (::access((dir() / path).c_str(), W_OK) == 0) {
+    // Root writes anyway; a sysfs file without a store refuses even root.
+    path = "/sys/kernel/notes";
+    if (::access(path.c_str(), F_OK) != 0) GTEST_SKIP() << "no file here that refuses writing to root";
+  }
+  Outcome r = run({{"a", "b", "-o", path}});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "corvel: " + path + ": openFile: permission denied (Permission denied)\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Run, FullDiskIsAFailure) {
+  Invocation inv{{"a", "b"}};
+  inv.stdoutPath = "/dev/full";
+  Outcome r = run(inv);
+  EXPECT_EQ(r.err, "corvel: <stdout>: hFlush: resource exhausted (No space left on device)\n");
+  EXPECT_EQ(r.status, 1);
+
+  inv.args = {"a", "b", "-o", "/dev/full"};
+  inv.stdoutPath.reset();
+  r = run(inv);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "corvel: /dev/full: hFlush: resource exhausted (No space left on device)\n");
+  EXPECT_EQ(r.status, 1);
+
+  // Help text is output too.
+  inv = Invocation{{"-h"}};
+  inv.stdoutPath = "/dev/full";
+  r = run(inv);
+  EXPECT_EQ(r.err, "corvel: <stdout>: hFlush: resource exhausted (No space left on device)\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// A second problem whose output is far longer than a pipe holds.
+std::string longProblem() {
+  std::string text = "(VAR x)\n(RULES\n";
+  for (int i = 0; i < 40000; ++i) text += "  f" + std::to_string(i) + "(x) -> g(x, x, x)\n";
+  return text + ")\n";
+}
+
+TEST_F(Run, LongOutputToAFullDisk) {
+  write("long.trs", longProblem());
+  Invocation inv{{"a", "long"}};
+  inv.stdoutPath = "/dev/full";
+  Outcome r = run(inv);
+  EXPECT_EQ(r.err, "corvel: <stdout>: hPutStr: resource exhausted (No space left on device)\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Run, ClosedPipeEndsTheRunQuietly) {
+  write("long.trs", longProblem());
+  Outcome r = bash("corvel a long | head -n 1; echo \"status ${PIPESTATUS[0]}\"");
+  EXPECT_EQ(r.out, "(VAR\nstatus 0\n");
+  EXPECT_EQ(r.err, "");
+  // The reader's report meets the closed pipe too.
+  r = bash("corvel 12 34 | true; echo \"status ${PIPESTATUS[0]}\"");
+  EXPECT_EQ(r.out, "status 0\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Run, InterruptEndsTheRunAsTheSignalDoes) {
+  // The first problem is a pipe that nobody writes: the run waits on it.
+  ASSERT_EQ(::mkfifo((dir() / "slow.trs").c_str(), 0644), 0);
+  // Job control keeps the interrupt of the background run at its default.
+  Outcome r = bash(
+      "set -m\n"
+      "exec 3>&2 2>/dev/null\n"  // no job notices from bash
+      "corvel slow b 2>&3 & pid=$!\n"
+      "sleep 0.3\n"
+      "kill -INT $pid\n"
+      "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 & dog=$!\n"
+      "wait $pid; status=$?\n"
+      "kill $dog 2>/dev/null\n"
+      "echo \"status $status\"\n");
+  EXPECT_EQ(r.out, "status 130\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Run, ExamplesOfTheReadme) {
+  Outcome r = run({{"-d", std::string(CORVEL_SOURCE_DIR) + "/examples", "first", "second"}});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "(VAR\n"
+            "    x y s'\n"
+            ")\n"
+            "(RULES\n"
+            "    plus'(x,y,0()) -> add(x,y)\n"
+            "    plus'(x,y,succ(s')) -> succ(plus'(x,y,s'))\n"
+            "    add(x,0()) -> x\n"
+            "    add(x,succ(y)) -> succ(add(x,y))\n"
+            ")\n"
+            "(COMMENT\n"
+            "    The sum of three unary numbers built from 0 and succ. Its plus takes three\n"
+            "arguments and its variable s is a function symbol of first.trs: both are renamed.\n"
+            ")\n"
+            "\n");
+}
+
+}  // namespace
+}  // namespace tool
