@@ -2,12 +2,15 @@
 // scratch directory, and its output, its reports and its status are
 // compared exactly.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "tool/SpawnTest.h"
 
@@ -197,7 +200,10 @@ TEST_F(Run, OutputFileWithoutWritePermission) {
   if (::access((dir() / path).c_str(), W_OK) == 0) {
     // Root writes anyway; a sysfs file without a store refuses even root.
     path = "/sys/kernel/notes";
-    if (::access(path.c_str(), F_OK) != 0) GTEST_SKIP() << "no file here that refuses writing to root";
+    int fd = ::open(path.c_str(), O_WRONLY);
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 || err != EACCES) GTEST_SKIP() << "running as root, and " << path << " does not refuse writing";
   }
   Outcome r = run({{"a", "b", "-o", path}});
   EXPECT_EQ(r.out, "");
