@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/Pretty.h"
@@ -61,16 +62,27 @@ int succeed(const std::string& program) {
   return 0;
 }
 
+// What a run builds stays until the process ends: giving millions of term
+// and document nodes back one by one just before exit would take longer
+// than writing them.
+struct KeptUntilExit {
+  rewriting::problem::TextProblem first;
+  rewriting::problem::TextProblem second;
+  rewriting::problem::TextProblem renamed;
+  document::Doc doc;
+  document::Rendered laid;
+};
+KeptUntilExit* kept = nullptr;
+
 // Writes the second problem, renamed against the first, in the problem
 // format, and one line feed.
-textio::Result<void> writeRenamed(textio::Output& dest, const rewriting::problem::TextProblem& first,
-                                  const rewriting::problem::TextProblem& second) {
-  const rewriting::problem::TextProblem renamed = renaming::renameProblem(first, second);
+textio::Result<void> writeRenamed(textio::Output& dest, KeptUntilExit& k) {
+  k.renamed = renaming::renameProblem(k.first, k.second);
   const rewriting::Printer<std::string> name = [](const std::string& s) { return document::string(s); };
-  const document::Rendered laid =
-      document::renderSmart(1.0f, 400, rewriting::problem::prettyWST<std::string, std::string>(name, name, renamed));
+  k.doc = rewriting::problem::prettyWST<std::string, std::string>(name, name, k.renamed);
+  k.laid = document::renderSmart(1.0f, 400, k.doc);
   textio::Result<void> written;
-  document::displayS(laid, [&](std::string_view piece) {
+  document::displayS(k.laid, [&](std::string_view piece) {
     if (written) written = dest.write(piece);
   });
   if (!written) return written;
@@ -111,8 +123,9 @@ void installSignalHandling() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-int run(int argc, char** argv) {
-  const std::string program = argc > 0 ? options::programName(argv[0]) : "";
+namespace {
+
+int runUnguarded(const std::string& program, int argc, char** argv) {
   auto& out = textio::Output::standardOutput();
 
   SettingsOutcome outcome = getSettings(argc, argv);
@@ -144,11 +157,25 @@ int run(int argc, char** argv) {
   }
   textio::Output& dest = file ? *file : out;
 
-  if (auto r = writeRenamed(dest, first.value(), second.value()); !r) return failWith(program, r.error());
+  kept = new KeptUntilExit{std::move(first.value()), std::move(second.value()), {}, {}, {}};
+  if (auto r = writeRenamed(dest, *kept); !r) return failWith(program, r.error());
   if (file) {
     if (auto r = file->close(); !r) return failWith(program, r.error());
   }
   return succeed(program);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const std::string program = argc > 0 ? options::programName(argv[0]) : "";
+  try {
+    return runUnguarded(program, argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The values the run's stack held are given back by now, so the short
+    // report finds room.
+    return fail(program, "out of memory");
+  }
 }
 
 }  // namespace tool

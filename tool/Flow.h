@@ -12,7 +12,8 @@ namespace tool {
 /// ".trs" is appended unless the identifier's extension is exactly ".trs".
 std::string problemPath(const std::string& database, const std::string& identifier);
 
-/// Runs corvel on the process's arguments; yields the exit status.
+/// Runs corvel on the process's arguments; yields the exit status. A run
+/// that exhausts memory ends with the report "out of memory".
 int run(int argc, char** argv);
 
 /// Installs the handling of a closed pipe (a failed write, not a signal)

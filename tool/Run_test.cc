@@ -249,6 +249,20 @@ TEST_F(Run, LongOutputToAFullDisk) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(Run, ExhaustedMemoryEndsInTheReport) {
+  // Each rule makes a few dozen nodes: reading them needs far more than
+  // the address space the run is given.
+  std::string big = "(VAR x)\n(RULES\n";
+  for (int i = 0; i < 100'000; ++i) big += "f(x,g(x),h(a,b)) -> g(x)\n";
+  write("big.trs", big + ")\n");
+  for (const char* limit : {"60000", "120000"}) {
+    Outcome r = bash(std::string("ulimit -v ") + limit + "; corvel a big");
+    EXPECT_EQ(r.out, "") << limit;
+    EXPECT_EQ(r.err, "corvel: out of memory\n") << limit;
+    EXPECT_EQ(r.status, 1) << limit;
+  }
+}
+
 TEST_F(Run, ClosedPipeEndsTheRunQuietly) {
   write("long.trs", longProblem());
   Outcome r = bash("corvel a long | head -n 1; echo \"status ${PIPESTATUS[0]}\"");

@@ -33,7 +33,7 @@ class Term {
     std::vector<Term> args;
   };
   struct Node {
-    std::size_t refs = 1;
+    std::uintptr_t refs = 1;
     std::variant<V, FunNode> data;
   };
 
@@ -138,21 +138,27 @@ class Term {
   explicit Term(Node* n) : node_(n) {}
 
   // Frees a node whose last handle goes away, and with it every descendant
-  // that no other term shares, without recursing on the depth.
+  // that no other term shares, without recursing on the depth and without
+  // allocating (this runs in destructors, also while memory is exhausted).
+  // A node whose count reached zero is no longer shared, so its count field
+  // links it into the list of nodes still to free.
   static void release(Node* n) {
     if (!n || --n->refs != 0) return;
-    std::vector<Node*> dying;
-    for (;;) {
-      if (n->data.index() == 1) {
-        for (Term& arg : std::get<1>(n->data).args) {
+    n->refs = 0;
+    Node* dying = n;
+    while (dying) {
+      Node* cur = dying;
+      dying = reinterpret_cast<Node*>(cur->refs);
+      if (cur->data.index() == 1) {
+        for (Term& arg : std::get<1>(cur->data).args) {
           Node* c = std::exchange(arg.node_, nullptr);
-          if (c && --c->refs == 0) dying.push_back(c);
+          if (c && --c->refs == 0) {
+            c->refs = reinterpret_cast<std::uintptr_t>(dying);
+            dying = c;
+          }
         }
       }
-      delete n;
-      if (dying.empty()) return;
-      n = dying.back();
-      dying.pop_back();
+      delete cur;
     }
   }
 
