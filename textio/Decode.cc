@@ -1,12 +1,13 @@
 #include "textio/Decode.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <bit>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+
+#include "textio/Iconv.h"
 
 namespace textio {
 
@@ -38,14 +39,6 @@ bool isAsciiCodeset(std::string_view codeset) {
   return n == "ansix3.41968" || n == "ascii" || n == "usascii" || n == "646" || n == "iso646us";
 }
 
-struct Decoder::IconvState {
-  explicit IconvState(iconv_t c) : cd(c) {}
-  IconvState(const IconvState&) = delete;
-  IconvState& operator=(const IconvState&) = delete;
-  ~IconvState() { iconv_close(cd); }
-  iconv_t cd;
-};
-
 Decoder::Decoder(Scheme scheme) : scheme_(scheme) {}
 Decoder::Decoder(Decoder&&) noexcept = default;
 Decoder& Decoder::operator=(Decoder&&) noexcept = default;
@@ -61,7 +54,7 @@ Result<Decoder> Decoder::forCodeset(std::string_view codeset) {
     return IOError{IOErrorKind::UnsupportedOperation, "mkTextEncoding", "unknown encoding: " + name,
                    std::nullopt, std::nullopt};
   Decoder d(Scheme::Iconv);
-  d.iconv_ = std::make_unique<IconvState>(cd);
+  d.iconv_ = std::make_unique<IconvHandle>(cd);
   return d;
 }
 

@@ -11,6 +11,8 @@
 
 namespace textio {
 
+struct IconvHandle;
+
 /// Makes the program follow the locale of its environment (LC_ALL, LC_CTYPE,
 /// LANG), which then chooses the character set of files and streams.
 void useEnvironmentLocale();
@@ -47,11 +49,10 @@ class Decoder {
 
  private:
   enum class Scheme { Utf8, Ascii, Iconv };
-  struct IconvState;
   explicit Decoder(Scheme scheme);
 
   Scheme scheme_;
-  std::unique_ptr<IconvState> iconv_;
+  std::unique_ptr<IconvHandle> iconv_;
 };
 
 }  // namespace textio

@@ -1,23 +1,15 @@
 #include "textio/Output.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "textio/Decode.h"
+#include "textio/Iconv.h"
 
 namespace textio {
-
-struct Encoder::IconvState {
-  explicit IconvState(iconv_t c) : cd(c) {}
-  IconvState(const IconvState&) = delete;
-  IconvState& operator=(const IconvState&) = delete;
-  ~IconvState() { iconv_close(cd); }
-  iconv_t cd;
-};
 
 Encoder::Encoder(Scheme scheme) : scheme_(scheme) {}
 Encoder::Encoder(Encoder&&) noexcept = default;
@@ -34,7 +26,7 @@ Result<Encoder> Encoder::forCodeset(std::string_view codeset) {
                    std::nullopt};
   }
   Encoder e(Scheme::Iconv);
-  e.iconv_ = std::make_unique<IconvState>(cd);
+  e.iconv_ = std::make_unique<IconvHandle>(cd);
   return e;
 }
 

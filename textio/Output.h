@@ -13,6 +13,8 @@
 
 namespace textio {
 
+struct IconvHandle;
+
 /// Encodes UTF-8 text into one character set.
 class Encoder {
  public:
@@ -35,11 +37,10 @@ class Encoder {
 
  private:
   enum class Scheme { Utf8, Ascii, Iconv };
-  struct IconvState;
   explicit Encoder(Scheme scheme);
 
   Scheme scheme_;
-  std::unique_ptr<IconvState> iconv_;
+  std::unique_ptr<IconvHandle> iconv_;
 };
 
 /// A buffered text output on a file descriptor. Failures name the file as
