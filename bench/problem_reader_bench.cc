@@ -100,6 +100,33 @@ void BM_ManyVarBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyVarBlocks)->Unit(benchmark::kMillisecond);
 
+// 10,000 variables in one block, then 10,000 rules over them.
+void BM_ManyVariables(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string t = "(VAR";
+    for (int i = 0; i < 10000; ++i) t += " v" + std::to_string(i);
+    t += ")\n(RULES\n";
+    for (int i = 0; i < 10000; ++i) t += "f(v" + std::to_string(i) + ") -> g(v" + std::to_string(i * 7 % 10000) + ")\n";
+    return t + ")\n";
+  }();
+  readText(state, text);
+}
+BENCHMARK(BM_ManyVariables)->Unit(benchmark::kMillisecond);
+
+// 20,000 VAR blocks of one new variable, each followed by a RULES block.
+void BM_AlternatingVarAndRules(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < 20000; ++i) {
+      std::string x = "x" + std::to_string(i);
+      t += "(VAR " + x + ")\n(RULES f(" + x + ") -> " + x + ")\n";
+    }
+    return t;
+  }();
+  readText(state, text);
+}
+BENCHMARK(BM_AlternatingVarAndRules)->Unit(benchmark::kMillisecond);
+
 // 100,000 malformed blocks, each tried by every keyword block first.
 void BM_ManyMalformedBlocks(benchmark::State& state) {
   static const std::string text = [] {

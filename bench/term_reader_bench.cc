@@ -65,6 +65,6 @@ void BM_NestedTerm(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_NestedTerm)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedTerm)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -322,7 +322,7 @@ inline auto theoryEntry() {
   static const auto keyword = lex(detail::keyword(equationsKeyword));
   static const auto words = many1(lex(blockIdent()));
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
-    auto term = term::parseWST<ProblemState>(s.variables());
+    auto term = term::parseWST<ProblemState>(s.variableSet()).sharingLeaves();
     auto equation = map2(term, separator >> term,
                          [](TextTerm l, TextTerm r) { return TextRule{std::move(l), std::move(r)}; });
     auto equations = label(try_(keyword >>
@@ -393,7 +393,7 @@ inline auto rulesBlockBody() {
   using namespace parsing;
   static const auto arrow = lex(ruleArrow());
   return bind(getState<ProblemState>(), [](const ProblemState& s) {
-    auto term = term::parseWST<ProblemState>(s.variables());
+    auto term = term::parseWST<ProblemState>(s.variableSet()).sharingLeaves();
     auto rest = map2(arrow, term, [](std::string_view arrow, TextTerm rhs) {
       return std::pair<bool, TextTerm>(arrow == strictArrow, std::move(rhs));
     });

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "Data/Rewriting/Term/Parse.h"
+
 namespace rewriting::problem {
 
 ProblemState::ProblemState() : f_(new Fields) {}
@@ -62,6 +64,32 @@ const std::vector<std::string>& ProblemState::variables() const {
   }
   newest.variables = std::move(out);
   return *newest.variables;
+}
+
+const std::shared_ptr<const term::VariableSet>& ProblemState::variableSet() const {
+  static const std::shared_ptr<const term::VariableSet> none = term::VariableSet::of({});
+  const auto& chain = f_->variables;
+  if (chain.empty()) return none;
+  const detail::VarBlock& newest = chain.top();
+  if (newest.set) return newest.set;
+  // The names are those of every VAR block so far. The names of the blocks
+  // newer than the newest one whose set is made extend that set (or the
+  // empty one) at once.
+  std::vector<const detail::VarBlock*> pending;
+  const detail::VarBlock* base = nullptr;
+  chain.forEachNewestFirstWhile([&](const detail::VarBlock& b) {
+    if (b.set) {
+      base = &b;
+      return false;
+    }
+    pending.push_back(&b);
+    return true;
+  });
+  std::vector<std::string> names;
+  for (std::size_t i = pending.size(); i-- > 0;)
+    names.insert(names.end(), pending[i]->names.begin(), pending[i]->names.end());
+  newest.set = term::VariableSet::extend(base ? base->set : none, names);
+  return newest.set;
 }
 
 void appendRuleSymbols(std::vector<std::string>& out, const TextRule& r) {
@@ -151,7 +179,7 @@ TextProblem ProblemState::problem() && {
 
 ProblemState addVariables(std::vector<std::string> names, const ProblemState& p) {
   auto* f = p.copyFields();
-  f->variables = f->variables.push(detail::VarBlock{std::move(names), nullptr});
+  f->variables = f->variables.push(detail::VarBlock{std::move(names), nullptr, nullptr});
   return ProblemState(f);
 }
 

@@ -19,6 +19,10 @@
 
 #include "Data/Rewriting/Problem/Type.h"
 
+namespace rewriting::term {
+class VariableSet;
+}
+
 namespace rewriting::problem {
 
 /// A problem as the reader yields it: symbols and variables are texts.
@@ -76,6 +80,12 @@ class Chain {
   void forEachNewestFirst(Fn&& fn) const {
     for (const Node* n = top_; n; n = n->below) fn(n->chunk);
   }
+  /// Calls `fn` on each chunk, newest first, until it returns false.
+  template <class Fn>
+  void forEachNewestFirstWhile(Fn&& fn) const {
+    for (const Node* n = top_; n; n = n->below)
+      if (!fn(n->chunk)) return;
+  }
   /// Calls `fn` on each chunk, oldest first.
   template <class Fn>
   void forEachOldestFirst(Fn&& fn) const {
@@ -95,11 +105,12 @@ class Chain {
   Node* top_ = nullptr;
 };
 
-// The names of one VAR block, and the variable list as it stands after the
-// block, made when first asked for.
+// The names of one VAR block, and the variable list and the set of
+// variables as they stand after the block, each made when first asked for.
 struct VarBlock {
   std::vector<std::string> names;
   mutable std::shared_ptr<const std::vector<std::string>> variables;
+  mutable std::shared_ptr<const term::VariableSet> set;
 };
 
 }  // namespace detail
@@ -124,6 +135,9 @@ class ProblemState {
 
   /// The `variables` field as it stands; the lists of the terms' readers.
   const std::vector<std::string>& variables() const;
+  /// The names of `variables()` as a set for the terms' readers, shared by
+  /// every state with the same VAR blocks.
+  const std::shared_ptr<const term::VariableSet>& variableSet() const;
   /// The `startTerms` field as it stands.
   StartTerms startTerms() const { return f_->startTerms; }
   /// The `strategy` field as it stands.

@@ -1,7 +1,10 @@
 #include "Data/Rewriting/Problem/ParseState.h"
 
+#include "Data/Rewriting/Term/Parse.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,37 @@ TEST(ProblemState, VariablesMergeMatchesPairwiseDefinition) {
       }
     }
     EXPECT_EQ(s.problem().variables, expect);
+  }
+}
+
+TEST(ProblemState, VariableSetHoldsTheVariables) {
+  // The set agrees with the list whenever it is asked for: after every
+  // block, after some, only at the end, and in a branch off an earlier
+  // state; an empty VAR block shares the set before it.
+  for (int every : {1, 3, 1000}) {
+    ProblemState s = initialProblem;
+    EXPECT_TRUE(s.variableSet()->empty());
+    ProblemState branch = initialProblem;
+    for (int i = 0; i < 200; ++i) {
+      Names block;
+      for (int k = 0; k < i % 4; ++k) block.push_back(std::to_string((i * 5 + k) % 97));
+      ProblemState next = addVariables(block, s);
+      if (block.empty() && every == 1) {
+        EXPECT_EQ(next.variableSet(), s.variableSet());
+      }
+      if (i == 100) branch = addVariables({"branch"}, s);
+      s = next;
+      if (i % every == 0 || i == 199) {
+        for (int n = 0; n < 97; ++n) {
+          std::string name = std::to_string(n);
+          const Names& vs = s.variables();
+          ASSERT_EQ(s.variableSet()->contains(name), std::find(vs.begin(), vs.end(), name) != vs.end()) << i << " " << n;
+        }
+      }
+    }
+    EXPECT_FALSE(s.variableSet()->contains("branch"));
+    EXPECT_TRUE(branch.variableSet()->contains("branch"));
+    for (const auto& n : branch.variables()) EXPECT_TRUE(branch.variableSet()->contains(n)) << n;
   }
 }
 

@@ -431,6 +431,30 @@ TEST(ProblemReaderCost, ManySmallBlocks) {
   EXPECT_EQ(r.problem().comment->size(), 50000u);
 }
 
+TEST(ProblemReaderCost, ManyVariablesAndAlternatingBlocks) {
+  // Terms are read against the variables in time that does not grow with
+  // their number, and a RULES block after each VAR block does not copy the
+  // variables so far.
+  std::string many = "(VAR";
+  for (int i = 0; i < 10000; ++i) many += " v" + std::to_string(i);
+  many += ")(RULES";
+  for (int i = 0; i < 10000; ++i) many += " f(v" + std::to_string(i) + ") -> w" + std::to_string(i);
+  auto r = fromString(many + ")");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(show(r.problem().rules.strictRules[9999]), "Rule {lhs = Fun \"f\" [Var \"v9999\"], rhs = Fun \"w9999\" []}");
+
+  std::string alternating;
+  for (int i = 0; i < 20000; ++i) {
+    std::string x = "x" + std::to_string(i);
+    alternating += "(VAR " + x + ")(RULES f(" + x + ", x0, x" + std::to_string(i + 1) + ") -> " + x + ")\n";
+  }
+  auto a = fromString(alternating);
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(a.problem().variables.size(), 20000u);
+  EXPECT_EQ(show(a.problem().rules.strictRules),
+            "[Rule {lhs = Fun \"f\" [Var \"x19999\",Var \"x0\",Fun \"x20000\" []], rhs = Var \"x19999\"}]");
+}
+
 class ProblemFiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -8,6 +8,7 @@
 // ")", never before the first character of a term.
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,10 +97,79 @@ auto parse(Fun fun, Var var) {
 /// A term read against a variable list, with text symbols and variables.
 using TextTerm = Term<std::string, std::string>;
 
+/// The names that are variables, as an immutable set that readers share.
+/// Made from a list, or from a set and further names: the set is then
+/// extended without copying what it holds (older names sit in a few layers
+/// of halving size, so a long run of extensions stays near linear).
+class VariableSet {
+ public:
+  /// The set of the names in `names` (order and repetitions do not matter).
+  static std::shared_ptr<const VariableSet> of(const std::vector<std::string>& names);
+  /// The names of `base` and those of `names`.
+  static std::shared_ptr<const VariableSet> extend(const std::shared_ptr<const VariableSet>& base,
+                                                   const std::vector<std::string>& names);
+  /// Whether `name` is one of the names (exact text equality).
+  bool contains(std::string_view name) const;
+  /// Whether there are no names at all.
+  bool empty() const { return layers_.empty(); }
+
+  struct Layer;
+
+ private:
+  std::vector<std::shared_ptr<const Layer>> layers_;
+};
+
+/// What one reader has learnt of the names it met: whether each is a
+/// variable, and the one node that stands for it as a variable or a
+/// constant. Not for sharing between threads.
+class LeafCache;
+
+namespace detail {
+
+// Reads one term at `pos` in `src`, with the outcome of
+// label(parse(parseFun(identWST()), parseVar(identWST(), vars)), "term"):
+// the same value, consumption, position and (pending) error. With `leaves`,
+// variables and constants come from (and go to) that cache.
+parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, parsing::detail::Pos& pos,
+                                  parsing::Source& src);
+
+std::shared_ptr<LeafCache> newLeafCache();
+
+}  // namespace detail
+
+/// The term reader of the problem format as one parser: it behaves exactly
+/// like the composition `parse(parseFun(identWST()), parseVar(identWST(),
+/// vars))`, but reads every identifier once, tests it against a hash set,
+/// and keeps the open argument lists on a stack of its own instead of
+/// recursing, so nesting is bounded by memory only.
+struct TermReader : parsing::detail::Tag {
+  using value_type = TextTerm;
+  std::shared_ptr<const VariableSet> vars;
+  std::shared_ptr<LeafCache> leaves;  // null: every leaf is a node of its own
+
+  template <class S>
+  parsing::Reply<TextTerm> operator()(parsing::State<S>& st) const {
+    return detail::readTerm(*vars, leaves.get(), st.pos, *st.ctx->source);
+  }
+
+  /// This reader, made to give every variable and constant of one name the
+  /// same node in all the terms it reads from now on (which saves memory
+  /// and time where one reader reads many terms). The terms are equal to
+  /// those read without it. The reader and its copies then share a cache:
+  /// use them on one thread, within one run.
+  TermReader sharingLeaves() const { return TermReader{{}, vars, detail::newLeafCache()}; }
+};
+
 /// The term reader of the problem format for the variables `vars`.
 template <class S = parsing::Unit>
-auto parseWST(std::vector<std::string> vars) {
-  return parse<S>(parseFun(identWST()), parseVar(identWST(), std::move(vars)));
+TermReader parseWST(const std::vector<std::string>& vars) {
+  return TermReader{{}, VariableSet::of(vars), nullptr};
+}
+
+/// The same over a variable set that is shared, not copied.
+template <class S = parsing::Unit>
+TermReader parseWST(std::shared_ptr<const VariableSet> vars) {
+  return TermReader{{}, std::move(vars), nullptr};
 }
 
 /// Reads one term from the start of `text` (source name empty); what

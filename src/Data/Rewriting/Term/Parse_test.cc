@@ -1,7 +1,10 @@
 #include "Data/Rewriting/Term/Parse.h"
 
+#include "Data/Rewriting/Term/Ops.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +155,76 @@ TEST(TermReader, DeepNesting) {
   auto e = fromString({"x"}, in);
   ASSERT_TRUE(std::holds_alternative<ParseError>(e));
   EXPECT_EQ(std::get<ParseError>(e).pos.column, static_cast<std::int64_t>(2 * depth + 1));
+}
+
+TEST(TermReader, MillionLevelsDeep) {
+  // Read without recursing: as deep as memory allows, open or closed.
+  const std::size_t depth = 1000000;
+  std::string open;
+  for (std::size_t i = 0; i < depth; ++i) open += "f(";
+  auto e = fromString({"x"}, open + "x");
+  ASSERT_TRUE(std::holds_alternative<ParseError>(e));
+  EXPECT_EQ(errorText(std::get<ParseError>(e)),
+            "(line 1, column 2000002):\nunexpected end of input\nexpecting white space, \",\" or \")\"");
+  auto r = fromString({"x"}, open + "x" + std::string(depth, ')'));
+  ASSERT_TRUE(std::holds_alternative<TextTerm>(r));
+  EXPECT_EQ(funs(std::get<TextTerm>(r)).size(), depth);
+}
+
+TEST(VariableSets, Membership) {
+  auto set = VariableSet::of({"x", "y", "x", "\u00e9", "a->b", "longer name than eight"});
+  for (const char* in : {"x", "y", "\u00e9", "a->b", "longer name than eight"}) EXPECT_TRUE(set->contains(in)) << in;
+  for (const char* in : {"X", "", "xy", "e", "\u00c3", "a->", "longer name than eigh", "longer name than eight "})
+    EXPECT_FALSE(set->contains(in)) << in;
+  EXPECT_TRUE(VariableSet::of({})->empty());
+  EXPECT_FALSE(VariableSet::of({})->contains(""));
+  EXPECT_TRUE(VariableSet::of({""})->contains(""));
+}
+
+TEST(VariableSets, ExtensionsKeepEveryName) {
+  // Sets extended one block at a time, from the same base in two branches,
+  // against the names given so far.
+  std::shared_ptr<const VariableSet> set = VariableSet::of({});
+  std::vector<std::string> given;
+  std::shared_ptr<const VariableSet> branch;
+  for (int i = 0; i < 700; ++i) {
+    std::vector<std::string> block;
+    for (int k = 0; k < i % 5; ++k) block.push_back("v" + std::to_string((i * 31 + k * 17) % 1200));
+    auto next = VariableSet::extend(set, block);
+    if (block.empty()) {
+      EXPECT_EQ(next, set);
+    }
+    if (i == 350) branch = VariableSet::extend(set, {"only in the branch"});
+    set = next;
+    given.insert(given.end(), block.begin(), block.end());
+  }
+  for (int n = 0; n < 1200; ++n) {
+    std::string name = "v" + std::to_string(n);
+    bool in = std::find(given.begin(), given.end(), name) != given.end();
+    EXPECT_EQ(set->contains(name), in) << name;
+  }
+  EXPECT_FALSE(set->contains("only in the branch"));
+  EXPECT_TRUE(branch->contains("only in the branch"));
+  EXPECT_TRUE(branch->contains(given.front()));
+}
+
+TEST(TermReader, SharedLeavesAreEqualTerms) {
+  // One reader that shares leaves reads terms equal to those of a plain
+  // reader; every occurrence of a name then is one node.
+  auto plain = parseWST(xy);
+  auto sharing = plain.sharingLeaves();
+  auto readWith = [](const TermReader& p, std::string_view in) {
+    auto r = run(p, Unit{}, "", in);
+    return std::move(r.value());
+  };
+  TextTerm a = readWith(sharing, "f(x, a, g(x, a), a(b))");
+  TextTerm b = readWith(sharing, "h(a, y, x)");
+  EXPECT_EQ(a, readWith(plain, "f(x, a, g(x, a), a(b))"));
+  EXPECT_EQ(show(b), "Fun \"h\" [Fun \"a\" [],Var \"y\",Var \"x\"]");
+  EXPECT_TRUE(a.args()[0].sameNode(a.args()[2].args()[0]));
+  EXPECT_TRUE(a.args()[1].sameNode(b.args()[0]));
+  EXPECT_TRUE(a.args()[0].sameNode(b.args()[2]));
+  EXPECT_FALSE(readWith(plain, "x").sameNode(readWith(plain, "x")));
 }
 
 }  // namespace
