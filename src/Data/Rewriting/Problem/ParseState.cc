@@ -73,22 +73,20 @@ const std::shared_ptr<const term::VariableSet>& ProblemState::variableSet() cons
   const detail::VarBlock& newest = chain.top();
   if (newest.set) return newest.set;
   // The names are those of every VAR block so far. The names of the blocks
-  // newer than the newest one whose set is made extend that set (or the
-  // empty one) at once.
-  std::vector<const detail::VarBlock*> pending;
+  // newer than the newest one whose set is made extend that set at once;
+  // with no set made yet, the set is made of the variable list, which the
+  // problem needs in the end anyway and which holds each name once.
+  std::vector<const std::vector<std::string>*> pending;
   const detail::VarBlock* base = nullptr;
   chain.forEachNewestFirstWhile([&](const detail::VarBlock& b) {
     if (b.set) {
       base = &b;
       return false;
     }
-    pending.push_back(&b);
+    pending.push_back(&b.names);
     return true;
   });
-  std::vector<std::string> names;
-  for (std::size_t i = pending.size(); i-- > 0;)
-    names.insert(names.end(), pending[i]->names.begin(), pending[i]->names.end());
-  newest.set = term::VariableSet::extend(base ? base->set : none, names);
+  newest.set = base ? term::VariableSet::extend(base->set, pending) : term::VariableSet::extend(none, variables());
   return newest.set;
 }
 

@@ -140,12 +140,20 @@ std::shared_ptr<const VariableSet> VariableSet::of(const std::vector<std::string
 
 std::shared_ptr<const VariableSet> VariableSet::extend(const std::shared_ptr<const VariableSet>& base,
                                                        const std::vector<std::string>& names) {
-  if (names.empty() && base) return base;
+  return extend(base, std::vector<const std::vector<std::string>*>{&names});
+}
+
+std::shared_ptr<const VariableSet> VariableSet::extend(const std::shared_ptr<const VariableSet>& base,
+                                                       const std::vector<const std::vector<std::string>*>& lists) {
+  std::size_t count = 0;
+  for (const auto* names : lists) count += names->size();
+  if (count == 0 && base) return base;
   auto out = std::make_shared<VariableSet>();
   if (base) out->layers_ = base->layers_;
-  if (names.empty()) return out;
-  auto layer = std::make_shared<Layer>(names.size());
-  for (const std::string& n : names) layer->table.insert(n);
+  if (count == 0) return out;
+  auto layer = std::make_shared<Layer>(count);
+  for (const auto* names : lists)
+    for (const std::string& n : *names) layer->table.insert(n);
   // Like the digits of a binary counter: a layer at least as big as the
   // one below it is merged into it, so the layers halve in size upwards
   // and each name is copied a logarithmic number of times.

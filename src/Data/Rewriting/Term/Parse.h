@@ -108,14 +108,16 @@ class VariableSet {
   /// The names of `base` and those of `names`.
   static std::shared_ptr<const VariableSet> extend(const std::shared_ptr<const VariableSet>& base,
                                                    const std::vector<std::string>& names);
+  /// The names of `base` and those of every list in `lists`.
+  static std::shared_ptr<const VariableSet> extend(const std::shared_ptr<const VariableSet>& base,
+                                                   const std::vector<const std::vector<std::string>*>& lists);
   /// Whether `name` is one of the names (exact text equality).
   bool contains(std::string_view name) const;
   /// Whether there are no names at all.
   bool empty() const { return layers_.empty(); }
 
-  struct Layer;
-
  private:
+  struct Layer;
   std::vector<std::shared_ptr<const Layer>> layers_;
 };
 
@@ -160,7 +162,8 @@ struct TermReader : parsing::detail::Tag {
   TermReader sharingLeaves() const { return TermReader{{}, vars, detail::newLeafCache()}; }
 };
 
-/// The term reader of the problem format for the variables `vars`.
+/// The term reader of the problem format for the variables `vars`. It
+/// serves under any user state; `S` is there for callers that name it.
 template <class S = parsing::Unit>
 TermReader parseWST(const std::vector<std::string>& vars) {
   return TermReader{{}, VariableSet::of(vars), nullptr};
