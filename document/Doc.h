@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +25,9 @@ namespace detail {
 // the choice of the flattened child (first) and the child itself (second);
 // `Align` lays its child out with the current column as indentation, as the
 // composition of `column`, `nesting` and `nest` would; `Enclose` is what
-// `encloseSep` makes of two or more documents, held in one node.
+// `encloseSep` makes of two or more documents, held in one node; `Tree` is
+// a whole nest of applications `head(arg,...,arg)` over one text (see
+// `Applications`).
 enum class Kind : std::uint8_t {
   Text,
   Line,
@@ -40,6 +43,7 @@ enum class Kind : std::uint8_t {
   Fail,
   Underline,
   Enclose,
+  Tree,
 };
 
 // The width of a node's one-line form, worked out when first needed:
@@ -144,6 +148,31 @@ struct EncloseNode : Node {
       : Node(Kind::Enclose), l(std::move(l0)), r(std::move(r0)), s(std::move(s0)), ds(std::move(ds0)) {}
 };
 
+// One application or leaf of a `TreeNode`, in preorder. Offsets are into
+// the node's text; [begin, end) is its one-line form, [begin, head) its head.
+struct TreeRecord {
+  enum Shape : std::uint8_t {
+    Flat,   // no argument list of two or more inside: never breaks
+    Unary,  // one argument, which may break
+    List,   // two or more arguments: a choice
+  };
+  std::uint32_t begin, head, end;
+  std::uint32_t next;       // the record after this one's own records
+  std::uint32_t width;      // of [begin, end)
+  std::uint32_t headWidth;  // of [begin, head)
+  Shape shape;
+};
+
+// A record table followed by the text, in one allocation.
+struct TreeNode : Node {
+  std::size_t bytes;  // of the whole allocation
+  std::uint32_t count;
+  std::uint32_t size;  // of the text
+  TreeNode(std::size_t b, std::uint32_t c, std::uint32_t s) : Node(Kind::Tree), bytes(b), count(c), size(s) {}
+  const TreeRecord* records() const { return reinterpret_cast<const TreeRecord*>(this + 1); }
+  const char* chars() const { return reinterpret_cast<const char*>(records() + count); }
+};
+
 struct FnNode : Node {
   std::function<Doc(std::int64_t)> fn;
   FnNode(Kind k, std::function<Doc(std::int64_t)> f) : Node(k), fn(std::move(f)) {}
@@ -225,5 +254,50 @@ std::vector<Doc> punctuate(Doc p, std::vector<Doc> ds);
 
 /// `d`, shown underlined.
 Doc underline(Doc d);
+
+/// The text and width of a text or character document, or the empty text
+/// for `empty`; false for any other document.
+inline bool textOf(const Doc& d, std::string_view& s, std::int64_t& width) {
+  const detail::Node* n = d.node();
+  if (!n) {
+    s = {};
+    width = 0;
+    return true;
+  }
+  if (n->kind != detail::Kind::Text) return false;
+  const auto* t = static_cast<const detail::TextNode*>(n);
+  s = t->text;
+  width = t->width;
+  return true;
+}
+
+/// Builds, in one node over one text, the document of nested applications:
+/// an application is its head followed by `encloseSep` of "(", ")" and ","
+/// over its arguments, a leaf is its text. Feed it in preorder: `apply`
+/// announces the arguments that follow it, `leaf` stands alone.
+class Applications {
+ public:
+  Applications();
+  ~Applications();
+  Applications(const Applications&) = delete;
+  Applications& operator=(const Applications&) = delete;
+
+  /// A leaf: `text` of this width.
+  void leaf(std::string_view text, std::int64_t width);
+  /// An application: `head` of this width, then its `args` arguments.
+  void apply(std::string_view head, std::int64_t width, std::size_t args);
+  /// The document, once the first item and all its arguments are fed.
+  /// Nothing when the feeding is not complete or the text or a width grew
+  /// too large for one node; the caller then builds the document by other
+  /// means.
+  std::optional<Doc> finish();
+
+  struct Scratch;
+
+ private:
+  void done(std::uint32_t record, std::uint64_t width, bool breaks);
+  Scratch* s_;
+  bool own_;
+};
 
 }  // namespace document

@@ -115,10 +115,26 @@ struct Entry {
   const Node* doc;
   std::int64_t indent;
   std::uint32_t next;   // the entry below; always allocated earlier
-  std::uint32_t part;   // for a concatenation or enclosed list: the next part
+  std::uint32_t part;   // for a concatenation or enclosed list: the next part;
+                        // for a tree: the record
+  std::uint32_t arg;    // for a tree: the argument whose turn it is
   bool flat;            // laid out as its one-line form
   bool endUnderline;    // not a document: underlining ends here
   bool outerUnderline;  // for endUnderline: the state to go back to
+  std::uint8_t step;    // for a tree: what is left of the record (TreeStep)
+};
+
+// The steps of laying out one record of a tree. An application of two or
+// more arguments is laid out as the choice that its head and `encloseSep`
+// make: its head, being a text, changes nothing in the choice's fit test
+// (the room left after it is the room before it less its width), so the
+// choice may as well be made before the head.
+enum TreeStep : std::uint8_t {
+  kWhole,   // the record from its start
+  kBroken,  // the second document of the record's choice: head, "(", first argument
+  kBreak,   // the line break before the argument `arg`
+  kComma,   // "," and the argument `arg`
+  kClose,   // ")"
 };
 
 // What is needed to take a choice's second document instead of its first.
@@ -175,7 +191,7 @@ class Renderer {
 
   Rendered run(const Doc& doc) {
     if (!doc.isEmpty()) {
-      cur_ = Entry{doc.node(), 0, kNone, 0, false, false, false};
+      cur_ = Entry{doc.node(), 0, kNone, 0, 0, false, false, false, kWhole};
       haveCur_ = true;
     }
     for (;;) {
@@ -220,12 +236,12 @@ class Renderer {
     switch (d->kind) {
       case Kind::Text: {
         const auto* t = static_cast<const detail::TextNode*>(d);
-        out_.chars += t->text;
-        k_ += t->width;
-        pos_ += t->width;
-        if (!tests_.empty() && pos_ > tests_.back().limit) failNewest();
+        emit(t->text, t->width);
         return;
       }
+      case Kind::Tree:
+        tree(e);
+        return;
       case Kind::Line:
         if (e.flat) {
           fail();
@@ -260,6 +276,7 @@ class Renderer {
         Entry part = e;
         part.doc = c->parts[e.part].node();
         part.part = 0;
+        part.step = kWhole;
         cur_ = part;
         haveCur_ = true;
         return;
@@ -301,6 +318,7 @@ class Renderer {
         Entry child = e;
         child.doc = static_cast<const detail::WrapNode*>(d)->child.node();
         child.part = 0;
+        child.step = kWhole;
         if (e.flat) {
           cur_ = child;
           haveCur_ = true;
@@ -352,6 +370,94 @@ class Renderer {
     }
   }
 
+  // Writes a text `width` wide.
+  void emit(std::string_view text, std::int64_t width) {
+    out_.chars += text;
+    k_ += width;
+    pos_ += width;
+    if (!tests_.empty() && pos_ > tests_.back().limit) failNewest();
+  }
+
+  // One step of a record of a tree; see `TreeStep`. Whatever is to follow
+  // is pushed or made current before the text is written, since a text
+  // that does not fit goes back to a choice and replaces all of that.
+  void tree(const Entry& e) {
+    const auto* t = static_cast<const detail::TreeNode*>(e.doc);
+    const detail::TreeRecord* rs = t->records();
+    const detail::TreeRecord& r = rs[e.part];
+    const char* chars = t->chars();
+    auto at = [&](std::uint32_t from, std::uint32_t to) { return std::string_view(chars + from, to - from); };
+    auto record = [&](std::uint32_t index, std::uint8_t step, std::int64_t indent) {
+      Entry x = e;
+      x.part = index;
+      x.step = step;
+      x.indent = indent;
+      return x;
+    };
+    if (e.flat) {
+      emit(at(r.begin, r.end), r.width);
+      return;
+    }
+    switch (e.step) {
+      case kWhole:
+        switch (r.shape) {
+          case detail::TreeRecord::Flat:
+            emit(at(r.begin, r.end), r.width);
+            return;
+          case detail::TreeRecord::Unary:
+            push(record(e.part, kClose, e.indent));
+            cur_ = record(e.part + 1, kWhole, e.indent);
+            haveCur_ = true;
+            emit(at(r.begin, r.head + 1), std::int64_t{r.headWidth} + 1);
+            return;
+          case detail::TreeRecord::List:
+            choose(record(e.part, kBroken, e.indent),
+                   r.width >= static_cast<std::uint32_t>(detail::kWideFlat) ? detail::kWideFlat
+                                                                            : static_cast<std::int32_t>(r.width));
+            return;
+        }
+        return;
+      case kBroken: {
+        // `encloseSep` aligns its list on the column after the head.
+        std::int64_t col = bounded(k_ + r.headWidth);
+        const std::uint32_t first = e.part + 1;
+        Entry rest = record(e.part, kBreak, col);
+        rest.arg = rs[first].next;
+        push(rest);
+        cur_ = record(first, kWhole, col);
+        haveCur_ = true;
+        emit(at(r.begin, r.head + 1), std::int64_t{r.headWidth} + 1);
+        return;
+      }
+      case kBreak: {
+        Entry comma = e;
+        comma.step = kComma;
+        cur_ = comma;
+        haveCur_ = true;
+        lineBreak(e.indent);
+        return;
+      }
+      case kComma: {
+        const std::uint32_t a = e.arg;
+        if (rs[a].next == r.next) {
+          push(record(e.part, kClose, e.indent));
+        } else {
+          Entry rest = e;
+          rest.step = kBreak;
+          rest.arg = rs[a].next;
+          push(rest);
+        }
+        cur_ = record(a, kWhole, e.indent);
+        haveCur_ = true;
+        emit(",", 1);
+        return;
+      }
+      case kClose:
+        emit(")", 1);
+        return;
+    }
+  }
+
   // A choice between the one-line form of `child` (first) and `child`
   // itself, whose one-line form is `fw` wide.
   void choose(const Entry& child, std::int32_t fw) {
@@ -386,6 +492,7 @@ class Renderer {
     cur_.doc = d;
     cur_.indent = indent;
     cur_.part = 0;
+    cur_.step = kWhole;
     haveCur_ = true;
   }
 

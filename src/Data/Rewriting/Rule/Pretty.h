@@ -17,9 +17,10 @@ namespace rewriting::rule {
 template <class F, class V>
 document::Doc prettyRule(const document::Doc& arrow, const Printer<std::type_identity_t<F>>& fun,
                          const Printer<std::type_identity_t<V>>& var, const Rule<F, V>& r) {
-  return document::align(
-      document::nest(2, document::hcat({term::prettyTerm<F, V>(fun, var, r.lhs), document::space(), arrow,
-                                        document::softline(), term::prettyTerm<F, V>(fun, var, r.rhs)})));
+  document::Doc lhs = term::prettyTerm<F, V>(fun, var, r.lhs);
+  document::Doc rhs = term::prettyTerm<F, V>(fun, var, r.rhs);
+  return document::align(document::nest(
+      2, document::beside(std::move(lhs), document::space(), arrow, document::softline(), std::move(rhs))));
 }
 
 extern template document::Doc prettyRule<std::string, std::string>(const document::Doc&, const Printer<std::string>&,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,12 +23,11 @@ using Printer = std::function<document::Doc(const T&)>;
 
 namespace term {
 
-/// `fun` of the symbol and its arguments in parentheses, separated by ","
-/// (one per line, aligned on the "(", when two or more do not fit); `var`
-/// of a variable. A constant is written with "()".
+namespace detail {
+
+// The document of `t` built node by node from the printers' documents.
 template <class F, class V>
-document::Doc prettyTerm(const Printer<std::type_identity_t<F>>& fun, const Printer<std::type_identity_t<V>>& var,
-                         const Term<F, V>& t) {
+document::Doc prettyTermNodes(const Printer<F>& fun, const Printer<V>& var, const Term<F, V>& t) {
   const document::Doc open = document::char_(U'(');
   const document::Doc close = document::char_(U')');
   const document::Doc comma = document::char_(U',');
@@ -67,6 +68,68 @@ document::Doc prettyTerm(const Printer<std::type_identity_t<F>>& fun, const Prin
     todo.pop_back();
   }
   return std::move(done.back());
+}
+
+// The document of `t` in one node, when every name's document is a text;
+// nothing otherwise. Lays out exactly as `prettyTermNodes` would.
+template <class F, class V>
+std::optional<document::Doc> prettyTermTree(const Printer<F>& fun, const Printer<V>& var, const Term<F, V>& t) {
+  document::Applications tree;
+  // The terms still to visit, innermost last; most terms need no more
+  // than the fixed part.
+  constexpr std::size_t kFixed = 32;
+  const Term<F, V>* fixed[kFixed];
+  std::vector<const Term<F, V>*> more;
+  std::size_t height = 0;
+  auto push = [&](const Term<F, V>* u) {
+    if (height < kFixed) {
+      fixed[height] = u;
+    } else {
+      more.push_back(u);
+    }
+    ++height;
+  };
+  auto pop = [&] {
+    --height;
+    if (height < kFixed) return fixed[height];
+    const Term<F, V>* u = more.back();
+    more.pop_back();
+    return u;
+  };
+  push(&t);
+  std::string_view s;  // valid while the name's document lives
+  std::int64_t width = 0;
+  while (height > 0) {
+    const Term<F, V>& u = *pop();
+    if (u.isVar()) {
+      const document::Doc name = var(u.variable());
+      if (!document::textOf(name, s, width)) return std::nullopt;
+      tree.leaf(s, width);
+      continue;
+    }
+    const document::Doc name = fun(u.symbol());
+    if (!document::textOf(name, s, width)) return std::nullopt;
+    const auto& args = u.args();
+    tree.apply(s, width, args.size());
+    for (std::size_t i = args.size(); i-- > 0;) push(&args[i]);
+  }
+  return tree.finish();
+}
+
+}  // namespace detail
+
+/// `fun` of the symbol and its arguments in parentheses, separated by ","
+/// (one per line, aligned on the "(", when two or more do not fit); `var`
+/// of a variable. A constant is written with "()".
+template <class F, class V>
+document::Doc prettyTerm(const Printer<std::type_identity_t<F>>& fun, const Printer<std::type_identity_t<V>>& var,
+                         const Term<F, V>& t) {
+  if (t.isVar()) return var(t.variable());
+  // Names that are plain texts, as on the tool's road, make the whole term
+  // one node over one text. Any other name document takes the general
+  // road, which calls the printers afresh: they keep no state.
+  if (auto tree = detail::prettyTermTree<F, V>(fun, var, t)) return std::move(*tree);
+  return detail::prettyTermNodes<F, V>(fun, var, t);
 }
 
 extern template document::Doc prettyTerm<std::string, std::string>(const Printer<std::string>&,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,92 @@ TEST(TermPretty, DeepAndWideTermsNeedNoDeepRecursion) {
       document::renderSmart(1.0f, 400, prettyTerm<std::string, std::string>(document::string, document::string, comb));
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.marks.size(), 100000u);
+}
+
+// Terms of random shape over names of all kinds: empty, long, and wider in
+// bytes than in characters.
+T randomTerm(std::mt19937& gen, int depth) {
+  static const char* const symbols[] = {"f", "g", "cons", "a", "", "\xc3\xa9", "\xce\xb1\xce\xb2\xce\xb3",
+                                        "a_rather_long_symbol_name"};
+  static const char* const variables[] = {"x", "yy", "\xc3\xbc", ""};
+  std::uniform_int_distribution<int> pick(0, 99);
+  if (depth == 0 || pick(gen) < 20) return T::Var(variables[pick(gen) % 4]);
+  int r = pick(gen);
+  std::size_t arity = r < 25 ? 0 : r < 50 ? 1 : r < 80 ? 2 : r < 92 ? 3 : 5;
+  std::vector<T> args;
+  for (std::size_t i = 0; i < arity; ++i) args.push_back(randomTerm(gen, depth - 1));
+  return T::Fun(symbols[pick(gen) % 8], std::move(args));
+}
+
+TEST(TermPretty, OneNodeTermsLayOutAsTheGeneralDocument) {
+  // Terms whose names are texts become one node; it must lay out exactly as
+  // the document built node by node, wherever it stands.
+  using document::Doc;
+  const Printer<std::string> name = document::string;
+  auto fast = [&](const T& t) { return prettyTerm<std::string, std::string>(name, name, t); };
+  auto general = [&](const T& t) { return detail::prettyTermNodes<std::string, std::string>(name, name, t); };
+  auto rule = [](Doc l, Doc r) {
+    return document::align(document::nest(
+        2, document::beside(std::move(l), document::space(), document::text("->"), document::softline(), std::move(r))));
+  };
+  using Context = std::function<Doc(Doc, Doc)>;
+  const std::vector<std::pair<const char*, Context>> contexts = {
+      {"alone", [](Doc a, Doc) { return a; }},
+      {"after a text", [](Doc a, Doc) { return document::beside(document::text("abc"), std::move(a)); }},
+      {"rule", rule},
+      {"rules in a block",
+       [&](Doc a, Doc b) {
+         return document::beside(document::text("(RULES"),
+                                 document::nest(4, document::beside(document::linebreak(),
+                                                                    document::align(document::vcat(
+                                                                        {rule(a, b), rule(b, a), document::text("z")})))),
+                                 document::linebreak(), document::char_(U')'));
+       }},
+      {"filled", [](Doc a, Doc b) { return document::fillSep({a, document::text("mid"), b, a}); }},
+      {"listed", [](Doc a, Doc b) {
+         return document::encloseSep(document::char_(U'['), document::char_(U']'), document::char_(U','), {a, b});
+       }},
+      {"grouped", [](Doc a, Doc b) { return document::beside(document::group(a), document::line(), b); }},
+      {"flattened", [](Doc a, Doc b) { return document::beside(document::flatten(a), document::line(), b); }},
+      {"before a long line",
+       [](Doc a, Doc b) {
+         return document::beside(a, document::nest(3, document::beside(document::linebreak(),
+                                                                       document::text("0123456789abcdefghij"), b)));
+       }},
+      {"underlined", [](Doc a, Doc b) { return document::beside(document::underline(a), document::softline(), b); }},
+  };
+  std::mt19937 gen(20261221);
+  for (int i = 0; i < 250; ++i) {
+    T s = randomTerm(gen, 1 + i % 6);
+    T t = randomTerm(gen, 1 + (i / 3) % 6);
+    for (const auto& [what, context] : contexts) {
+      Doc one = context(fast(s), fast(t));
+      Doc nodes = context(general(s), general(t));
+      for (float ribbon : {1.0f, 0.5f}) {
+        for (std::int64_t width : {0, 1, 3, 5, 8, 11, 14, 18, 23, 30, 40, 60, 400}) {
+          document::Rendered a = document::renderSmart(ribbon, width, one);
+          document::Rendered b = document::renderSmart(ribbon, width, nodes);
+          ASSERT_EQ(document::displayS(a), document::displayS(b))
+              << what << ", " << show(s) << ", " << show(t) << ", width " << width << ", ribbon " << ribbon;
+          ASSERT_EQ(a.failed, b.failed);
+        }
+      }
+    }
+  }
+}
+
+TEST(TermPretty, NamesThatAreNoPlainTextTakeTheGeneralRoad) {
+  // A name with a line feed inside is `text`, `line`, `text`: a line break
+  // outside any list, a space inside a list that fits.
+  Printer<std::string> fun = [](const std::string& f) { return document::string(f == "g" ? "g\ng" : f); };
+  Printer<std::string> var = [](const std::string& x) { return document::underline(document::text(x)); };
+  EXPECT_EQ(render(400, prettyTerm<std::string, std::string>(fun, document::string, term("g(a)"))), "g\ng(a())");
+  EXPECT_EQ(render(400, prettyTerm<std::string, std::string>(fun, document::string, term("f(g(a), x)"))),
+            "f(g g(a()),x)");
+  EXPECT_EQ(render(8, prettyTerm<std::string, std::string>(fun, document::string, term("f(g(a), x)"))),
+            "f(g\n g(a())\n ,x)");
+  EXPECT_EQ(render(400, prettyTerm<std::string, std::string>(document::string, var, term("f(a, x)"))),
+            "f(a(),\x1b[4mx\x1b[0m)");
 }
 
 }  // namespace
