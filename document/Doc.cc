@@ -84,9 +84,13 @@ void release(const Node* n) {
   for (;;) {
     auto* m = const_cast<Node*>(n);
     switch (m->kind) {
-      case Kind::Text:
-        delete static_cast<TextNode*>(m);
+      case Kind::Text: {
+        auto* t = static_cast<TextNode*>(m);
+        std::size_t bytes = sizeof(TextNode) + t->size;
+        t->~TextNode();
+        Node::operator delete(t, bytes);
         break;
+      }
       case Kind::FlatAlt: {
         auto* a = static_cast<AltNode*>(m);
         drop(a->dflt);
@@ -103,8 +107,13 @@ void release(const Node* n) {
       }
       case Kind::Cat: {
         auto* c = static_cast<CatNode*>(m);
-        for (Doc& d : c->parts) drop(d);
-        delete c;
+        std::size_t count = c->count;
+        for (std::size_t i = 0; i < count; ++i) {
+          drop(c->parts()[i]);
+          c->parts()[i].~Doc();
+        }
+        c->~CatNode();
+        Node::operator delete(c, sizeof(CatNode) + count * sizeof(Doc));
         break;
       }
       case Kind::Nest:
@@ -160,6 +169,13 @@ Doc make(Args&&... args) {
   return Access::adopt(new N(std::forward<Args>(args)...));
 }
 
+Doc makeText(std::string_view s, std::int64_t width) {
+  void* mem = detail::Node::operator new(sizeof(detail::TextNode) + s.size());
+  auto* t = ::new (mem) detail::TextNode(s.size(), width);
+  if (!s.empty()) std::memcpy(t + 1, s.data(), s.size());
+  return Access::adopt(t);
+}
+
 // Shared documents, made once and kept for the life of the program.
 const Doc& hardLine() {
   static const Doc* d = new Doc(Access::adopt(new detail::Node(Kind::Line)));
@@ -167,7 +183,7 @@ const Doc& hardLine() {
 }
 
 const Doc& spaceDoc() {
-  static const Doc* d = new Doc(make<detail::TextNode>(std::string(" "), 1));
+  static const Doc* d = new Doc(makeText(" ", 1));
   return *d;
 }
 
@@ -190,7 +206,10 @@ const Doc& softlineDoc() {
 const Doc& asciiChar(char c) {
   static Doc* table = [] {
     auto* t = new Doc[128];
-    for (int i = 0; i < 128; ++i) t[i] = make<detail::TextNode>(std::string(1, static_cast<char>(i)), 1);
+    for (int i = 0; i < 128; ++i) {
+      char c = static_cast<char>(i);
+      t[i] = makeText(std::string_view(&c, 1), 1);
+    }
     return t;
   }();
   return table[static_cast<unsigned char>(c)];
@@ -218,13 +237,13 @@ Doc char_(char32_t c) {
   if (c < 0x80) return asciiChar(static_cast<char>(c));
   std::string s;
   text::appendUtf8(s, c);
-  return make<detail::TextNode>(std::move(s), 1);
+  return makeText(s, 1);
 }
 
 Doc text(std::string_view s) {
   if (s.empty()) return Doc();
   if (s.size() == 1 && static_cast<unsigned char>(s[0]) < 0x80) return asciiChar(s[0]);
-  return make<detail::TextNode>(std::string(s), codePoints(s));
+  return makeText(s, codePoints(s));
 }
 
 Doc string(std::string_view s) {
@@ -256,18 +275,31 @@ Doc beside(Doc a, Doc b) {
   return make<detail::BesideNode>(std::move(a), std::move(b));
 }
 
-Doc hcat(std::vector<Doc> ds) {
+Doc detail::cat(Doc* ds, std::size_t n) {
   std::size_t kept = 0;
-  for (Doc& d : ds) {
-    if (d.isEmpty()) continue;
-    if (&ds[kept] != &d) ds[kept] = std::move(d);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ds[i].isEmpty()) continue;
+    if (kept != i) ds[kept] = std::move(ds[i]);
     ++kept;
   }
-  ds.resize(kept);
   if (kept == 0) return Doc();
   if (kept == 1) return std::move(ds[0]);
   if (kept == 2) return beside(std::move(ds[0]), std::move(ds[1]));
-  return make<detail::CatNode>(std::move(ds));
+  void* mem = detail::Node::operator new(sizeof(detail::CatNode) + kept * sizeof(Doc));
+  auto* c = ::new (mem) detail::CatNode(kept);
+  for (std::size_t i = 0; i < kept; ++i) ::new (static_cast<void*>(c->parts() + i)) Doc(std::move(ds[i]));
+  return Access::adopt(c);
+}
+
+Doc hcat(std::vector<Doc> ds) { return detail::cat(ds.data(), ds.size()); }
+
+Doc hcat(std::initializer_list<Doc> ds) {
+  constexpr std::size_t kFixed = 8;
+  if (ds.size() > kFixed) return hcat(std::vector<Doc>(ds));
+  Doc parts[kFixed];
+  std::size_t n = 0;
+  for (const Doc& d : ds) parts[n++] = d;
+  return detail::cat(parts, n);
 }
 
 Doc nest(std::int64_t amount, Doc d) {
@@ -281,6 +313,11 @@ Doc nesting(std::function<Doc(std::int64_t)> f) { return make<detail::FnNode>(Ki
 
 Doc align(Doc d) {
   if (d.isEmpty()) return d;
+  // `align` of `nest` is one node.
+  if (d.node()->kind == Kind::Nest) {
+    const auto* n = static_cast<const detail::WrapNode*>(d.node());
+    return make<detail::WrapNode>(Kind::Align, n->child, n->amount);
+  }
   return make<detail::WrapNode>(Kind::Align, std::move(d));
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,10 +111,12 @@ struct Access {
   static const Node* steal(Doc& d) { return std::exchange(d.node_, nullptr); }
 };
 
+// The characters follow the node in the same allocation.
 struct TextNode : Node {
-  std::string text;
+  std::size_t size;
   std::int64_t width;
-  TextNode(std::string t, std::int64_t w) : Node(Kind::Text), text(std::move(t)), width(w) {}
+  TextNode(std::size_t n, std::int64_t w) : Node(Kind::Text), size(n), width(w) {}
+  std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), size}; }
 };
 
 struct AltNode : Node {
@@ -128,12 +131,20 @@ struct BesideNode : Node {
   BesideNode(Doc a, Doc b) : Node(Kind::Beside), first(std::move(a)), second(std::move(b)) {}
 };
 
+// The parts (two or more, none empty) follow the node in the same
+// allocation.
 struct CatNode : Node {
-  std::vector<Doc> parts;  // two or more, none empty
-  explicit CatNode(std::vector<Doc> ps) : Node(Kind::Cat), parts(std::move(ps)) {}
+  std::size_t count;
+  explicit CatNode(std::size_t n) : Node(Kind::Cat), count(n) {}
+  Doc* parts() { return reinterpret_cast<Doc*>(this + 1); }
+  const Doc* parts() const { return reinterpret_cast<const Doc*>(this + 1); }
 };
 
-// Nest (with its amount), Group, Align, Flatten and Underline.
+// The concatenation of `n` documents, taken from `ds`.
+Doc cat(Doc* ds, std::size_t n);
+
+// Nest (with its amount), Group, Align (with the amount of a nest inside
+// it: `align` of `nest`), Flatten and Underline.
 struct WrapNode : Node {
   Doc child;
   std::int64_t amount = 0;
@@ -215,11 +226,14 @@ Doc beside(Doc a, Doc b);
 /// The documents one after the other.
 template <class... Ds>
 Doc beside(Doc a, Doc b, Doc c, Ds... rest) {
-  return beside(beside(std::move(a), std::move(b)), std::move(c), std::move(rest)...);
+  Doc parts[] = {std::move(a), std::move(b), std::move(c), std::move(rest)...};
+  return detail::cat(parts, sizeof...(Ds) + 3);
 }
 
 /// The documents in order, with nothing between them.
 Doc hcat(std::vector<Doc> ds);
+/// The documents in order, with nothing between them.
+Doc hcat(std::initializer_list<Doc> ds);
 
 /// Line breaks inside `d` indented `amount` more than where it stands.
 Doc nest(std::int64_t amount, Doc d);
@@ -266,7 +280,7 @@ inline bool textOf(const Doc& d, std::string_view& s, std::int64_t& width) {
   }
   if (n->kind != detail::Kind::Text) return false;
   const auto* t = static_cast<const detail::TextNode*>(n);
-  s = t->text;
+  s = t->text();
   width = t->width;
   return true;
 }

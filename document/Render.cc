@@ -36,8 +36,11 @@ void forKids(const Node* n, Fn&& f) {
       f(static_cast<const detail::BesideNode*>(n)->second.node());
       return;
     case Kind::Cat:
-      for (const Doc& d : static_cast<const detail::CatNode*>(n)->parts) f(d.node());
+    {
+      const auto* c = static_cast<const detail::CatNode*>(n);
+      for (std::size_t i = 0; i < c->count; ++i) f(c->parts()[i].node());
       return;
+    }
     case Kind::Nest:
     case Kind::Group:
     case Kind::Align:
@@ -236,7 +239,7 @@ class Renderer {
     switch (d->kind) {
       case Kind::Text: {
         const auto* t = static_cast<const detail::TextNode*>(d);
-        emit(t->text, t->width);
+        emit(t->text(), t->width);
         return;
       }
       case Kind::Tree:
@@ -268,13 +271,13 @@ class Renderer {
       }
       case Kind::Cat: {
         const auto* c = static_cast<const detail::CatNode*>(d);
-        if (e.part + 1 < c->parts.size()) {
+        if (e.part + 1 < c->count) {
           Entry rest = e;
           ++rest.part;
           push(rest);
         }
         Entry part = e;
-        part.doc = c->parts[e.part].node();
+        part.doc = c->parts()[e.part].node();
         part.part = 0;
         part.step = kWhole;
         cur_ = part;
@@ -286,9 +289,11 @@ class Renderer {
         replace(e, w->child.node(), bounded(e.indent + w->amount));
         return;
       }
-      case Kind::Align:
-        replace(e, static_cast<const detail::WrapNode*>(d)->child.node(), bounded(k_));
+      case Kind::Align: {
+        const auto* w = static_cast<const detail::WrapNode*>(d);
+        replace(e, w->child.node(), bounded(bounded(k_) + w->amount));
         return;
+      }
       case Kind::Flatten: {
         replace(e, static_cast<const detail::WrapNode*>(d)->child.node(), e.indent);
         cur_.flat = true;
