@@ -217,8 +217,14 @@ const Doc& asciiChar(char c) {
 
 // The number of code points, counted the way `text::nextUtf8` steps.
 std::int64_t codePoints(std::string_view s) {
-  std::int64_t n = 0;
-  for (std::size_t i = 0; i < s.size();) {
+  // ASCII runs eight bytes at a time: each byte is one code point.
+  std::size_t i = 0;
+  for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  auto n = static_cast<std::int64_t>(i);
+  while (i < s.size()) {
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       ++i;
@@ -313,7 +319,12 @@ Doc nesting(std::function<Doc(std::int64_t)> f) { return make<detail::FnNode>(Ki
 
 Doc align(Doc d) {
   if (d.isEmpty()) return d;
-  // `align` of `nest` is one node.
+  // `align` of `nest` is one node: a nest that nothing else holds becomes
+  // it, since no one can see the change.
+  if (d.node()->kind == Kind::Nest && d.node()->refs == 1) {
+    const_cast<detail::Node*>(d.node())->kind = Kind::Align;
+    return d;
+  }
   if (d.node()->kind == Kind::Nest) {
     const auto* n = static_cast<const detail::WrapNode*>(d.node());
     return make<detail::WrapNode>(Kind::Align, n->child, n->amount);

@@ -228,7 +228,10 @@ class Renderer {
   // Lays out `cur_`; leaves `haveCur_` set when it was replaced by another
   // entry to lay out at once.
   void step() {
-    Entry e = cur_;
+    // Not a copy: `cur_` was just written field by field, and reading it
+    // back whole would stall. Every case reads what it needs of `e` before
+    // it makes `cur_` anew, or reads fields that stay the same.
+    const Entry& e = cur_;
     haveCur_ = false;
     if (e.endUnderline) {
       underline_ = e.outerUnderline;
@@ -271,6 +274,8 @@ class Renderer {
       }
       case Kind::Cat: {
         const auto* c = static_cast<const detail::CatNode*>(d);
+        // Long concatenations (a block's lines) are walked in order.
+        if (e.part + 4 < c->count) __builtin_prefetch(c->parts()[e.part + 4].node());
         if (e.part + 1 < c->count) {
           Entry rest = e;
           ++rest.part;

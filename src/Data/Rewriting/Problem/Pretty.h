@@ -31,7 +31,32 @@ template <class F, class V>
 std::vector<document::Doc> rules(const std::vector<Rule<F, V>>& rs, const document::Doc& arrow, const Printer<F>& fun,
                                  const Printer<V>& var, std::vector<document::Doc> out = {}) {
   out.reserve(out.size() + rs.size());
-  for (const auto& r : rs) out.push_back(rule::prettyRule<F, V>(arrow, fun, var, r));
+  // The terms of the rules ahead are brought into the cache in stages: a
+  // rule's two nodes, then their argument lists, then the nodes of their
+  // arguments, each stage a few rules before the next one needs it.
+  constexpr std::size_t kStage = 4;
+  auto lists = [](const Term<F, V>& t) {
+    if (t.isFun()) __builtin_prefetch(t.args().data());
+  };
+  auto arguments = [](const Term<F, V>& t) {
+    for (const auto& a : t.args()) term::detail::prefetch(a);
+  };
+  const std::size_t n = rs.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 3 * kStage < n) {
+      term::detail::prefetch(rs[i + 3 * kStage].lhs);
+      term::detail::prefetch(rs[i + 3 * kStage].rhs);
+    }
+    if (i + 2 * kStage < n) {
+      lists(rs[i + 2 * kStage].lhs);
+      lists(rs[i + 2 * kStage].rhs);
+    }
+    if (i + kStage < n) {
+      arguments(rs[i + kStage].lhs);
+      arguments(rs[i + kStage].rhs);
+    }
+    out.push_back(rule::prettyRule<F, V>(arrow, fun, var, rs[i]));
+  }
   return out;
 }
 
