@@ -139,9 +139,9 @@ template <class F, class V>
 document::Doc prettyTerm(const Printer<std::type_identity_t<F>>& fun, const Printer<std::type_identity_t<V>>& var,
                          const Term<F, V>& t) {
   if (t.isVar()) return var(t.variable());
-  // Names that are plain texts, as on the tool's road, make the whole term
-  // one node over one text. Any other name document takes the general
-  // road, which calls the printers afresh: they keep no state.
+  // Names that are plain texts, as the tool's printers give them, make the
+  // whole term one node over one text. A name of any other document builds
+  // the term node by node, calling the printers afresh: they keep no state.
   if (auto tree = detail::prettyTermTree<F, V>(fun, var, t)) return std::move(*tree);
   return detail::prettyTermNodes<F, V>(fun, var, t);
 }

@@ -155,7 +155,7 @@ TEST(TermPretty, OneNodeTermsLayOutAsTheGeneralDocument) {
   }
 }
 
-TEST(TermPretty, NamesThatAreNoPlainTextTakeTheGeneralRoad) {
+TEST(TermPretty, NamesThatAreNoPlainTextAreBuiltNodeByNode) {
   // A name with a line feed inside is `text`, `line`, `text`: a line break
   // outside any list, a space inside a list that fits.
   Printer<std::string> fun = [](const std::string& f) { return document::string(f == "g" ? "g\ng" : f); };
@@ -167,6 +167,19 @@ TEST(TermPretty, NamesThatAreNoPlainTextTakeTheGeneralRoad) {
             "f(g\n g(a())\n ,x)");
   EXPECT_EQ(render(400, prettyTerm<std::string, std::string>(document::string, var, term("f(a, x)"))),
             "f(a(),\x1b[4mx\x1b[0m)");
+}
+
+TEST(TermPretty, PrintersMayPrintTermsThemselves) {
+  // Each symbol is written as the rendered text of another term, built
+  // while the outer term is being built.
+  Printer<std::string> inner = [](const std::string& f) {
+    return document::text(render(400, prettyTerm<std::string, std::string>(document::string, document::string,
+                                                                           term("k(" + f + ", z)"))));
+  };
+  EXPECT_EQ(render(400, prettyTerm<std::string, std::string>(inner, document::string, term("f(x, g(y, a))"))),
+            "k(f(),z)(x,k(g(),z)(y,k(a(),z)()))");
+  EXPECT_EQ(render(12, prettyTerm<std::string, std::string>(inner, document::string, term("f(x, a)"))),
+            "k(f(),z)(x\n        ,k(a(),z)())");
 }
 
 }  // namespace
