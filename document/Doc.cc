@@ -75,11 +75,18 @@ void Node::operator delete(void* p, std::size_t size) { pool().give(p, size); }
 void release(const Node* n) {
   if (!n || --n->refs != 0) return;
   // Children whose last handle goes away are collected here instead of
-  // being released from inside their parent's destructor.
+  // being released from inside their parent's destructor. This runs in
+  // destructors, also while memory is exhausted: a child that finds no room
+  // on the list is left to the end of the process, which is then near.
   std::vector<const Node*> dying;
   auto drop = [&](Doc& d) {
     const Node* c = Access::steal(d);
-    if (c && --c->refs == 0) dying.push_back(c);
+    if (c && --c->refs == 0) {
+      try {
+        dying.push_back(c);
+      } catch (const std::bad_alloc&) {
+      }
+    }
   };
   for (;;) {
     auto* m = const_cast<Node*>(n);
