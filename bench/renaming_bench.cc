@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Rules/Ops.h"
 #include "renaming/RenameProblem.h"
 
@@ -68,7 +69,8 @@ void BM_RenameProblem(benchmark::State& state) {
 }
 BENCHMARK(BM_RenameProblem)->Unit(benchmark::kMillisecond);
 
-// A problem renamed against itself: no name changes, every term is shared.
+// A problem renamed against itself: only the symbols that are also its
+// variables change.
 void BM_RenameProblemAgainstItself(benchmark::State& state) {
   for (auto _ : state) {
     TextProblem renamed = renaming::renameProblem(second(), second());
@@ -77,5 +79,49 @@ void BM_RenameProblemAgainstItself(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
 BENCHMARK(BM_RenameProblemAgainstItself)->Unit(benchmark::kMillisecond);
+
+// A problem text of about 10 MB as the reader gives it: 85,000 rules of 29
+// nodes each and 28,000 weak rules of 8, some 2.7 million nodes.
+std::string bigText(int rules) {
+  std::string t = "(VAR x y z)\n(RULES\n";
+  for (int i = 0; i < rules; ++i) {
+    std::string f = "f" + std::to_string(i % 997);
+    std::string g = "g" + std::to_string(i % 89);
+    t += "  " + f + "(" + g + "(x, y), h, s(s(0)), f(x, s(y), cons(z, nil))) -> " + g + "(" + f +
+         "(x, y), cons(z, nil), f(x, g(y, z)))\n";
+    if (i % 3 == 0) t += "  " + g + "(x, s(y)) ->= " + g + "(s(x), y)\n";
+  }
+  t += ")\n(STRATEGY INNERMOST)\n";
+  return t;
+}
+
+// Reserves every g<i> and h at other arities: about one symbol occurrence
+// in seven is renamed, and nearly every rule is touched.
+std::string smallText() {
+  std::string t = "(VAR x y)\n(RULES\n";
+  for (int i = 0; i < 89; ++i) t += "  g" + std::to_string(i) + "(x) -> x\n";
+  t += "  h(x, y) -> x\n)\n";
+  return t;
+}
+
+TextProblem readText(const std::string& text) {
+  auto r = rewriting::problem::fromString(text);
+  if (!r.ok()) std::abort();
+  return r.problem();
+}
+
+void BM_RenameReadProblem(benchmark::State& state) {
+  static const TextProblem first = readText(smallText());
+  static const TextProblem second = readText(bigText(85'000));
+  std::size_t nodes = 0;
+  for (const auto& r : rewriting::allRules(second.rules))
+    for (const auto* t : {&r.lhs, &r.rhs}) nodes += rewriting::term::subterms(*t).size();
+  for (auto _ : state) {
+    TextProblem renamed = renaming::renameProblem(first, second);
+    benchmark::DoNotOptimize(renamed);
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_RenameReadProblem)->Unit(benchmark::kMillisecond);
 
 }  // namespace

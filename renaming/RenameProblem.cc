@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "Data/Rewriting/Problem/Parse.h"
 
@@ -12,6 +16,7 @@ namespace renaming {
 namespace {
 
 using Term = rewriting::Term<std::string, std::string>;
+using Rules = std::vector<rewriting::Rule<std::string, std::string>>;
 
 // Calls `visit(symbol, arity)` for every function-symbol occurrence of the
 // problem's strict and then weak rules, left side first, in pre-order:
@@ -36,117 +41,427 @@ void forEachSymbolOccurrence(const TextProblem& p, Visit&& visit) {
   }
 }
 
-// A small open-addressing table keyed by names that live elsewhere (in the
-// problem's terms or in the maps): one probe sequence per occurrence and
-// no allocation once built.
-template <class Value>
-class NameTable {
-  struct Slot {
-    std::string_view name;
-    rewriting::Arity arity = 0;
-    Value value{};
-    bool used = false;
-  };
+// The sides of the problem's strict and then weak rules, left side first.
+std::vector<const Term*> ruleSides(const TextProblem& p) {
+  std::vector<const Term*> sides;
+  sides.reserve(2 * (p.rules.strictRules.size() + p.rules.weakRules.size()));
+  for (const auto* rules : {&p.rules.strictRules, &p.rules.weakRules})
+    for (const auto& r : *rules) {
+      sides.push_back(&r.lhs);
+      sides.push_back(&r.rhs);
+    }
+  return sides;
+}
 
+// Asks the processor for memory ahead of its use.
+inline void prefetch(const void* p) { __builtin_prefetch(p); }
+
+// A term is one pointer to its node.
+inline const void* nodeOf(const Term& t) {
+  static_assert(std::is_standard_layout_v<Term> && sizeof(Term) == sizeof(const void*));
+  return *reinterpret_cast<const void* const*>(&t);
+}
+
+// Visits every node of every side, each side in pre-order, calling
+// `visit(side, term)` and, once a side is through, `sideDone(side)`.
+//
+// A walk over the terms of a large problem is bound by the latency of
+// memory, not by its work: the nodes lie scattered over the heap, and each
+// node and each argument list is a miss of the cache. So several sides are
+// walked at once, one step of each in turn, and every step asks for the
+// memory that the same walk needs next: while one walk waits, the others'
+// loads are under way. Sides are taken in order but finish out of order.
+constexpr std::size_t lanes = 16;
+
+template <class Visit, class SideDone>
+void walkSides(const std::vector<const Term*>& sides, Visit&& visit, SideDone&& sideDone) {
+  // An entry is a term still to visit, or (tagged) a visited term whose
+  // arguments are still to push: its argument list was asked for when it
+  // was visited and is read one turn later.
+  struct Lane {
+    std::vector<std::uintptr_t> todo;
+    std::size_t side = 0;
+  };
+  Lane lane[lanes];
+  std::size_t nextSide = 0;
+  std::size_t active = 0;
+  auto start = [&](Lane& l) {
+    if (nextSide == sides.size()) return false;
+    l.side = nextSide++;
+    prefetch(nodeOf(*sides[l.side]));
+    l.todo.push_back(reinterpret_cast<std::uintptr_t>(sides[l.side]));
+    return true;
+  };
+  for (auto& l : lane)
+    if (start(l)) ++active;
+  while (active > 0) {
+    for (auto& l : lane) {
+      if (l.todo.empty()) continue;
+      std::uintptr_t e = l.todo.back();
+      l.todo.pop_back();
+      const Term* t = reinterpret_cast<const Term*>(e & ~std::uintptr_t{1});
+      if (e & 1) {
+        const auto& args = t->args();
+        for (std::size_t i = args.size(); i-- > 0;) {
+          prefetch(nodeOf(args[i]));
+          l.todo.push_back(reinterpret_cast<std::uintptr_t>(&args[i]));
+        }
+      } else {
+        visit(l.side, *t);
+        if (t->isFun() && !t->args().empty()) {
+          prefetch(t->args().data());
+          l.todo.push_back(e | 1);
+        }
+      }
+      if (l.todo.empty()) {
+        sideDone(l.side);
+        if (!start(l)) --active;
+      }
+    }
+  }
+}
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return h;
+}
+
+// Names are short, so they are hashed a word at a time.
+std::uint64_t hashName(std::string_view name, rewriting::Arity arity) {
+  std::uint64_t h = (static_cast<std::uint64_t>(arity) + name.size()) * 0x9E3779B97F4A7C15ULL;
+  const char* p = name.data();
+  std::size_t n = name.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = mix(h ^ w) + 0x9E3779B97F4A7C15ULL;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = mix(h ^ w);
+  }
+  return mix(h);
+}
+
+// Gives each distinct (name, arity) a dense number, counted from 0 in the
+// order of first insertion. The names live elsewhere (in the problem's
+// terms or in the maps). Open addressing, never more than half full; a
+// slot keeps part of its key's hash so that most mismatches cost no
+// comparison of text.
+class IdTable {
  public:
-  explicit NameTable(std::size_t expected) {
+  struct Key {
+    std::string_view name;
+    rewriting::Arity arity;
+  };
+  static constexpr std::uint32_t none = ~std::uint32_t{0};
+
+  explicit IdTable(std::size_t expected = 64) {
     std::size_t n = 16;
     while (n < 2 * expected) n *= 2;
-    slots_.resize(n);
+    slots_.assign(n, Slot{});
   }
-  bool empty() const { return count_ == 0; }
-  std::size_t size() const { return count_; }
 
-  // The slot for (name, arity), and whether it was added now.
-  std::pair<Slot*, bool> insert(std::string_view name, rewriting::Arity arity) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    Slot* s = &slots_[probe(name, arity)];
-    if (s->used) return {s, false};
-    *s = Slot{name, arity, Value{}, true};
-    ++count_;
-    return {s, true};
+  std::size_t size() const { return keys_.size(); }
+  const std::vector<Key>& keys() const { return keys_; }
+
+  // The number of (name, arity), given now when it is new.
+  std::uint32_t intern(std::string_view name, rewriting::Arity arity) {
+    std::uint64_t h = hashName(name, arity);
+    Slot* s = &slots_[probe(name, arity, h)];
+    if (s->id != none) return s->id;
+    if (2 * (keys_.size() + 1) > slots_.size()) {
+      grow();
+      s = &slots_[probe(name, arity, h)];
+    }
+    s->tag = static_cast<std::uint32_t>(h >> 32);
+    s->id = static_cast<std::uint32_t>(keys_.size());
+    keys_.push_back({name, arity});
+    return s->id;
   }
-  const Slot* find(std::string_view name, rewriting::Arity arity = 0) const {
-    const Slot* s = &slots_[probe(name, arity)];
-    return s->used ? s : nullptr;
-  }
-  template <class Visit>
-  void forEach(Visit&& visit) const {
-    for (const auto& s : slots_)
-      if (s.used) visit(s.name, s.arity, s.value);
+
+  // The number of (name, arity), or `none`.
+  std::uint32_t find(std::string_view name, rewriting::Arity arity = 0) const {
+    return slots_[probe(name, arity, hashName(name, arity))].id;
   }
 
  private:
-  static std::size_t hash(std::string_view name, rewriting::Arity arity) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : name) h = (h ^ c) * 1099511628211ULL;
-    h ^= static_cast<std::uint64_t>(arity) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
-  // The index of the slot that holds (name, arity), or of the free slot
-  // where it belongs; the table is never more than half full.
-  std::size_t probe(std::string_view name, rewriting::Arity arity) const {
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t id = none;
+  };
+
+  // The slot that holds (name, arity), or the free slot where it belongs.
+  std::size_t probe(std::string_view name, rewriting::Arity arity, std::uint64_t h) const {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(name, arity) & mask;; i = (i + 1) & mask) {
+    auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
       const Slot& s = slots_[i];
-      if (!s.used || (s.arity == arity && s.name == name)) return i;
+      if (s.id == none) return i;
+      if (s.tag == tag && keys_[s.id].arity == arity && keys_[s.id].name == name) return i;
     }
   }
+
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    count_ = 0;
-    for (auto& s : old)
-      if (s.used) *insert(s.name, s.arity).first = s;
+    std::vector<Slot> bigger(slots_.size() * 2);
+    std::size_t mask = bigger.size() - 1;
+    for (std::uint32_t id = 0; id < keys_.size(); ++id) {
+      std::uint64_t h = hashName(keys_[id].name, keys_[id].arity);
+      std::size_t i = static_cast<std::size_t>(h) & mask;
+      while (bigger[i].id != none) i = (i + 1) & mask;
+      bigger[i] = Slot{static_cast<std::uint32_t>(h >> 32), id};
+    }
+    slots_.swap(bigger);
   }
 
   std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  std::vector<Key> keys_;
 };
-
-// The distinct entries of `fsymbs(p)`. The occurrences are first told apart
-// by hashing, so only distinct entries pay for the ordered set.
-std::set<SymbolEntry> distinctFsymbs(const TextProblem& p) {
-  if (p.signature) return std::set<SymbolEntry>(p.signature->begin(), p.signature->end());
-  NameTable<char> seen(1024);
-  forEachSymbolOccurrence(p, [&](const std::string& f, rewriting::Arity n) { seen.insert(f, n); });
-  std::set<SymbolEntry> out;
-  seen.forEach([&](std::string_view f, rewriting::Arity n, char) { out.emplace(std::string(f), n); });
-  return out;
-}
-
-// The stage-1 reservation of the first problem's symbols: each name with
-// the arity of its last entry in `fsymbs`.
-std::map<std::string, rewriting::Arity> reservedFunSymbs(const TextProblem& p) {
-  if (p.signature) {
-    std::map<std::string, rewriting::Arity> out;
-    for (const auto& [f, n] : *p.signature) out.insert_or_assign(f, n);
-    return out;
-  }
-  // Keyed by name alone (arity 0), the value being the last arity seen.
-  NameTable<rewriting::Arity> last(1024);
-  forEachSymbolOccurrence(p, [&](const std::string& f, rewriting::Arity n) { last.insert(f, 0).first->value = n; });
-  std::map<std::string, rewriting::Arity> out;
-  last.forEach([&](std::string_view f, rewriting::Arity, rewriting::Arity n) { out.emplace(std::string(f), n); });
-  return out;
-}
 
 // Looks names up once per occurrence; names without an entry stay.
 class Renamer {
  public:
   explicit Renamer(const std::map<std::string, std::string>& m) : table_(m.size()) {
     for (const auto& [from, to] : m)
-      if (from != to) table_.insert(from, 0).first->value = &to;
+      if (from != to) {
+        table_.intern(from, 0);
+        targets_.push_back(&to);
+      }
   }
-  std::string operator()(const std::string& name) const {
-    if (table_.empty()) return name;
-    const auto* s = table_.find(name);
-    return s ? *s->value : name;
+  bool empty() const { return targets_.empty(); }
+  // The new name, or null when the name stays.
+  const std::string* changed(std::string_view name) const {
+    if (targets_.empty()) return nullptr;
+    std::uint32_t id = table_.find(name);
+    return id == IdTable::none ? nullptr : targets_[id];
+  }
+  const std::string& operator()(const std::string& name) const {
+    const std::string* to = changed(name);
+    return to ? *to : name;
   }
 
  private:
-  NameTable<const std::string*> table_;
+  IdTable table_;
+  std::vector<const std::string*> targets_;
 };
+
+
+// The stage-1 reservation of the first problem's symbols: each name with
+// the arity of its last entry in `fsymbs`.
+std::map<std::string, rewriting::Arity> reservedFunSymbs(const TextProblem& p) {
+  std::map<std::string, rewriting::Arity> out;
+  if (p.signature) {
+    for (const auto& [f, n] : *p.signature) out.insert_or_assign(f, n);
+    return out;
+  }
+  // Keyed by name alone. The sides are walked out of order, so each name
+  // keeps the arity of its occurrence that comes last in the order of
+  // `fsymbs`: the one of the latest side, and there the latest in
+  // pre-order.
+  struct Last {
+    std::size_t side;
+    std::size_t step;
+    rewriting::Arity arity;
+  };
+  IdTable names(1024);
+  std::vector<Last> last;
+  std::vector<const Term*> sides = ruleSides(p);
+  std::vector<std::size_t> steps(sides.size(), 0);
+  walkSides(
+      sides,
+      [&](std::size_t side, const Term& t) {
+        std::size_t step = steps[side]++;
+        if (t.isVar()) return;
+        auto n = static_cast<rewriting::Arity>(t.args().size());
+        std::uint32_t id = names.intern(t.symbol(), 0);
+        if (id == last.size())
+          last.push_back({side, step, n});
+        else if (last[id].side < side || (last[id].side == side && last[id].step < step))
+          last[id] = {side, step, n};
+      },
+      [](std::size_t) {});
+  for (std::uint32_t id = 0; id < names.size(); ++id)
+    out.emplace(std::string(names.keys()[id].name), last[id].arity);
+  return out;
+}
+
+// The second problem's rules, indexed in one walk: each node of a side,
+// in pre-order, gets the number of its (symbol, arity) or of its variable,
+// so that the renamed rules are built from the numbers alone, with no
+// further lookup of text and no second walk over the problem's nodes.
+// The distinct (symbol, arity) entries come out of the same walk.
+struct RuleIndex {
+  // Set in the numbers of variables.
+  static constexpr std::uint32_t variableBit = std::uint32_t{1} << 31;
+
+  IdTable symbols{1024};
+  IdTable variables{64};
+  // The numbers of the side numbered s are nodes[begin[s], begin[s] + size[s]).
+  std::vector<std::uint32_t> nodes;
+  std::vector<std::size_t> begin;
+  std::vector<std::size_t> size;
+
+  explicit RuleIndex(const TextProblem& p) {
+    std::vector<const Term*> sides = ruleSides(p);
+    begin.assign(sides.size(), 0);
+    size.assign(sides.size(), 0);
+    nodes.reserve(p.symbols.size() * 2);
+    // Sides finish out of order: each is gathered apart and appended whole.
+    // A side takes a buffer when its walk begins, and gives it back at the
+    // end; no more sides than `lanes` walk at once.
+    std::vector<std::vector<std::uint32_t>> pending(lanes);
+    std::vector<std::size_t> freeSlots;
+    for (std::size_t i = lanes; i-- > 0;) freeSlots.push_back(i);
+    std::vector<std::size_t> slot(sides.size(), 0);
+    walkSides(
+        sides,
+        [&](std::size_t side, const Term& t) {
+          if (size[side]++ == 0) {
+            slot[side] = freeSlots.back();
+            freeSlots.pop_back();
+          }
+          pending[slot[side]].push_back(
+              t.isVar() ? variables.intern(t.variable(), 0) | variableBit
+                        : symbols.intern(t.symbol(), static_cast<rewriting::Arity>(t.args().size())));
+        },
+        [&](std::size_t side) {
+          auto& buf = pending[slot[side]];
+          begin[side] = nodes.size();
+          nodes.insert(nodes.end(), buf.begin(), buf.end());
+          buf.clear();
+          freeSlots.push_back(slot[side]);
+        });
+  }
+};
+
+// Builds renamed rule sides from the numbers of a `RuleIndex`, bottom-up
+// from the last node of a side to its first, without reading the old
+// terms. All occurrences of one variable, and of one constant, share one
+// node. The stack is kept from one side to the next.
+class SideBuilder {
+ public:
+  SideBuilder(const RuleIndex& index, const Renamer& fs, const Renamer& fv) : index_(index) {
+    for (const auto& [name, arity] : index.symbols.keys()) {
+      const std::string* to = fs.changed(name);
+      symbolNames_.push_back(to ? *to : std::string(name));
+      symbolChanged_.push_back(to != nullptr);
+    }
+    symbolTerms_.resize(index.symbols.size());
+    for (const auto& [name, arity] : index.variables.keys()) {
+      const std::string* to = fv.changed(name);
+      variableTerms_.push_back(Term::Var(to ? *to : std::string(name)));
+      variableChanged_.push_back(to != nullptr);
+    }
+  }
+
+  // Whether some name of the side numbered `side` changes.
+  bool changes(std::size_t side) const {
+    const std::uint32_t* n = index_.nodes.data() + index_.begin[side];
+    for (const std::uint32_t* end = n + index_.size[side]; n != end; ++n)
+      if (*n & RuleIndex::variableBit ? variableChanged_[*n & ~RuleIndex::variableBit] : symbolChanged_[*n])
+        return true;
+    return false;
+  }
+
+  Term operator()(std::size_t side) {
+    const std::uint32_t* first = index_.nodes.data() + index_.begin[side];
+    for (const std::uint32_t* n = first + index_.size[side]; n-- != first;) {
+      if (*n & RuleIndex::variableBit) {
+        stack_.push_back(variableTerms_[*n & ~RuleIndex::variableBit]);
+        continue;
+      }
+      auto arity = static_cast<std::size_t>(index_.symbols.keys()[*n].arity);
+      if (arity == 0) {
+        auto& c = symbolTerms_[*n];
+        if (!c) c = Term::Fun(symbolNames_[*n]);
+        stack_.push_back(*c);
+        continue;
+      }
+      // The first argument is on top.
+      std::vector<Term> args;
+      args.reserve(arity);
+      for (std::size_t i = 0; i < arity; ++i) args.push_back(std::move(stack_[stack_.size() - 1 - i]));
+      stack_.erase(stack_.end() - static_cast<std::ptrdiff_t>(arity), stack_.end());
+      stack_.push_back(Term::Fun(symbolNames_[*n], std::move(args)));
+    }
+    Term t = std::move(stack_.back());
+    stack_.pop_back();
+    return t;
+  }
+
+ private:
+  const RuleIndex& index_;
+  std::vector<std::string> symbolNames_;
+  std::vector<char> symbolChanged_;
+  // The node of each constant, made when first needed.
+  std::vector<std::optional<Term>> symbolTerms_;
+  std::vector<Term> variableTerms_;
+  std::vector<char> variableChanged_;
+  std::vector<Term> stack_;
+};
+
+using Theory = rewriting::Theory<std::string, std::string>;
+
+// One theory entry renamed as `problem::map` renames it.
+Theory mapTheory(const Theory& entry, const Renamer& fs, const Renamer& fv) {
+  using SymbolProperty = rewriting::SymbolProperty<std::string>;
+  using Equations = rewriting::Equations<std::string, std::string>;
+  if (const auto* sp = std::get_if<SymbolProperty>(&entry)) {
+    SymbolProperty mapped{sp->name, {}};
+    mapped.symbols.reserve(sp->symbols.size());
+    for (const auto& s : sp->symbols) mapped.symbols.push_back(fs(s));
+    return mapped;
+  }
+  Equations mapped;
+  for (const auto& r : std::get<Equations>(entry).rules) mapped.rules.push_back(rewriting::rule::map(fs, fv, r));
+  return mapped;
+}
+
+// The second problem with the renamers applied, as `problem::map` gives it.
+// The rules are built from the index; a side in which no name changes is
+// shared with the input.
+TextProblem renameWith(const TextProblem& p, const RuleIndex& index, const Renamer& fs, const Renamer& fv) {
+  SideBuilder build(index, fs, fv);
+  std::size_t side = 0;
+  auto rules = [&](const Rules& rs) {
+    Rules out;
+    out.reserve(rs.size());
+    for (const auto& r : rs) {
+      Term l = build.changes(side) ? build(side) : r.lhs;
+      Term rr = build.changes(side + 1) ? build(side + 1) : r.rhs;
+      side += 2;
+      out.push_back({std::move(l), std::move(rr)});
+    }
+    return out;
+  };
+
+  TextProblem q;
+  q.startTerms = p.startTerms;
+  q.strategy = p.strategy;
+  if (p.theory) {
+    // The theory is not indexed: it is small, and its symbols must not
+    // count as symbols of the rules.
+    q.theory.emplace();
+    q.theory->reserve(p.theory->size());
+    for (const auto& entry : *p.theory) q.theory->push_back(mapTheory(entry, fs, fv));
+  }
+  q.rules.strictRules = rules(p.rules.strictRules);
+  q.rules.weakRules = rules(p.rules.weakRules);
+  q.variables.reserve(p.variables.size());
+  for (const auto& x : p.variables) q.variables.push_back(fv(x));
+  q.symbols.reserve(p.symbols.size());
+  for (const auto& s : p.symbols) q.symbols.push_back(fs(s));
+  if (p.signature) {
+    q.signature.emplace();
+    q.signature->reserve(p.signature->size());
+    for (const auto& [s, n] : *p.signature) q.signature->emplace_back(fs(s), n);
+  }
+  q.comment = p.comment;
+  return q;
+}
 
 }  // namespace
 
@@ -197,7 +512,14 @@ std::pair<VariableMap, ReservedSymbs> renameVariables(VariableMap variables, Res
 TextProblem renameProblem(const TextProblem& first, const TextProblem& second) {
   ReservedSymbs reserved = RSymb(reservedFunSymbs(first), {first.variables.begin(), first.variables.end()});
 
-  auto [symbols, afterSymbols] = renameFunSymbols({}, std::move(reserved), distinctFsymbs(second));
+  RuleIndex index(second);
+  std::set<SymbolEntry> entries;
+  if (second.signature) {
+    entries.insert(second.signature->begin(), second.signature->end());
+  } else {
+    for (const auto& [f, n] : index.symbols.keys()) entries.emplace(std::string(f), n);
+  }
+  auto [symbols, afterSymbols] = renameFunSymbols({}, std::move(reserved), entries);
 
   // The first problem's variables are not reserved for the second's.
   afterSymbols.varSymbs.clear();
@@ -205,7 +527,7 @@ TextProblem renameProblem(const TextProblem& first, const TextProblem& second) {
                                              std::set<std::string>(second.variables.begin(), second.variables.end()));
   (void)unused;
 
-  return rewriting::problem::map(Renamer(symbols), Renamer(variables), second);
+  return renameWith(second, index, Renamer(symbols), Renamer(variables));
 }
 
 textio::Result<TextProblem> corvelFile(const std::string& firstPath, const std::string& secondPath) {

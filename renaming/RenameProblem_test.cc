@@ -298,3 +298,84 @@ TEST(RenameProblem, DeeplyNestedTermsAreRenamedWithoutRecursion) {
 
 }  // namespace
 }  // namespace renaming
+
+namespace renaming {
+namespace {
+
+// The renaming as its building blocks define it: the listed symbols and the
+// variables renamed through `problem::map` with lookups in the two maps.
+TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2) {
+  ReservedSymbs start;
+  for (const auto& [f, n] : fsymbs(p1)) start.funSymbs.insert_or_assign(f, n);
+  start.varSymbs.insert(p1.variables.begin(), p1.variables.end());
+  std::vector<SymbolEntry> listed = fsymbs(p2);
+  auto [symbols, reserved] = renameFunSymbols({}, start, std::set<SymbolEntry>(listed.begin(), listed.end()));
+  auto [variables, after] = renameVariables({}, RSymb(reserved.funSymbs, {}),
+                                            std::set<std::string>(p2.variables.begin(), p2.variables.end()));
+  auto lookup = [](const std::map<std::string, std::string>& m) {
+    return [&m](const std::string& s) {
+      auto it = m.find(s);
+      return it == m.end() ? s : it->second;
+    };
+  };
+  return rewriting::problem::map(lookup(symbols), lookup(variables), p2);
+}
+
+// Random problems over a few clashing names, with up to 60 rules (more
+// sides than are walked at once), optional signatures and theories: the
+// renaming gives what `problem::map` with the two maps gives.
+TEST(RenameProblem, EqualsTheMapOfTheRenamings) {
+  using T = rewriting::Term<std::string, std::string>;
+  const std::vector<std::string> names{"f", "f'", "g", "h", "x", "y", "a", "c", "x'"};
+  std::uint64_t state = 11;
+  auto next = [&](std::uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>((state >> 33) % n);
+  };
+  auto randomTerm = [&](const std::vector<std::string>& vars) {
+    // Built bottom-up: leaves first, then combined at random.
+    std::vector<T> done;
+    for (std::size_t k = 1 + next(8); k-- > 0;) {
+      if (!vars.empty() && next(2) == 0)
+        done.push_back(T::Var(vars[next(vars.size())]));
+      else
+        done.push_back(T::Fun(names[next(names.size())]));
+    }
+    while (done.size() > 1 || next(3) == 0) {
+      std::size_t arity = 1 + next(done.size() < 3 ? done.size() : 3);
+      std::vector<T> args(done.end() - static_cast<std::ptrdiff_t>(arity), done.end());
+      done.erase(done.end() - static_cast<std::ptrdiff_t>(arity), done.end());
+      done.push_back(T::Fun(names[next(names.size())], std::move(args)));
+    }
+    return done.back();
+  };
+  auto randomProblem = [&] {
+    TextProblem p;
+    for (std::size_t k = next(4); k-- > 0;) p.variables.push_back(names[next(names.size())]);
+    std::size_t rules = next(4) == 0 ? 20 + next(40) : next(6);
+    for (std::size_t k = rules; k-- > 0;) p.rules.strictRules.push_back({randomTerm(p.variables), randomTerm(p.variables)});
+    for (std::size_t k = next(3); k-- > 0;) p.rules.weakRules.push_back({randomTerm(p.variables), randomTerm(p.variables)});
+    p.symbols = rewriting::rules::funs(rewriting::allRules(p.rules));
+    if (next(4) == 0) {
+      p.signature.emplace();
+      for (std::size_t k = next(4); k-- > 0;) p.signature->emplace_back(names[next(names.size())], next(3));
+    }
+    if (next(4) == 0) {
+      using Theory = rewriting::Theory<std::string, std::string>;
+      p.theory = std::vector<Theory>{
+          rewriting::SymbolProperty<std::string>{"AC", {names[next(names.size())], names[next(names.size())]}},
+          rewriting::Equations<std::string, std::string>{{{randomTerm(p.variables), randomTerm(p.variables)}}}};
+    }
+    return p;
+  };
+  for (int round = 0; round < 1000; ++round) {
+    TextProblem p1 = randomProblem();
+    TextProblem p2 = randomProblem();
+    std::string want = show(renameByMap(p1, p2));
+    ASSERT_EQ(show(renameProblem(p1, p2)), want) << "first " << show(p1) << "\nsecond " << show(p2);
+    ASSERT_EQ(show(renameProblem(p2, p2)), show(renameByMap(p2, p2))) << show(p2);
+  }
+}
+
+}  // namespace
+}  // namespace renaming
