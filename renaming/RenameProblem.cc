@@ -56,7 +56,8 @@ std::vector<const Term*> ruleSides(const TextProblem& p) {
 // Asks the processor for memory ahead of its use.
 inline void prefetch(const void* p) { __builtin_prefetch(p); }
 
-// A term is one pointer to its node.
+// A term is one pointer to its node. Used only as a hint to `prefetch`,
+// which never faults, so a wrong address would cost time, nothing else.
 inline const void* nodeOf(const Term& t) {
   static_assert(std::is_standard_layout_v<Term> && sizeof(Term) == sizeof(const void*));
   return *reinterpret_cast<const void* const*>(&t);
