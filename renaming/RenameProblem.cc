@@ -56,13 +56,6 @@ std::vector<const Term*> ruleSides(const TextProblem& p) {
 // Asks the processor for memory ahead of its use.
 inline void prefetch(const void* p) { __builtin_prefetch(p); }
 
-// A term is one pointer to its node. Used only as a hint to `prefetch`,
-// which never faults, so a wrong address would cost time, nothing else.
-inline const void* nodeOf(const Term& t) {
-  static_assert(std::is_standard_layout_v<Term> && sizeof(Term) == sizeof(const void*));
-  return *reinterpret_cast<const void* const*>(&t);
-}
-
 // Visits every node of every side, each side in pre-order, calling
 // `visit(side, term)` and, once a side is through, `sideDone(side)`.
 //
@@ -89,7 +82,7 @@ void walkSides(const std::vector<const Term*>& sides, Visit&& visit, SideDone&& 
   auto start = [&](Lane& l) {
     if (nextSide == sides.size()) return false;
     l.side = nextSide++;
-    prefetch(nodeOf(*sides[l.side]));
+    sides[l.side]->prefetch();
     l.todo.push_back(reinterpret_cast<std::uintptr_t>(sides[l.side]));
     return true;
   };
@@ -104,7 +97,7 @@ void walkSides(const std::vector<const Term*>& sides, Visit&& visit, SideDone&& 
       if (e & 1) {
         const auto& args = t->args();
         for (std::size_t i = args.size(); i-- > 0;) {
-          prefetch(nodeOf(args[i]));
+          args[i].prefetch();
           l.todo.push_back(reinterpret_cast<std::uintptr_t>(&args[i]));
         }
       } else {

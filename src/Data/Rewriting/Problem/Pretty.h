@@ -39,13 +39,13 @@ std::vector<document::Doc> rules(const std::vector<Rule<F, V>>& rs, const docume
     if (t.isFun()) __builtin_prefetch(t.args().data());
   };
   auto arguments = [](const Term<F, V>& t) {
-    for (const auto& a : t.args()) term::detail::prefetch(a);
+    for (const auto& a : t.args()) a.prefetch();
   };
   const std::size_t n = rs.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i + 3 * kStage < n) {
-      term::detail::prefetch(rs[i + 3 * kStage].lhs);
-      term::detail::prefetch(rs[i + 3 * kStage].rhs);
+      rs[i + 3 * kStage].lhs.prefetch();
+      rs[i + 3 * kStage].rhs.prefetch();
     }
     if (i + 2 * kStage < n) {
       lists(rs[i + 2 * kStage].lhs);

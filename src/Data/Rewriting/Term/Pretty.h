@@ -3,13 +3,11 @@
 // symbol and variable left to the caller's printers.
 
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "Data/Rewriting/Term/Type.h"
@@ -71,16 +69,6 @@ document::Doc prettyTermNodes(const Printer<F>& fun, const Printer<V>& var, cons
   return std::move(done.back());
 }
 
-// Asks for the node of `t` to be brought into the cache: terms are walked
-// in an order that their memory does not follow.
-template <class F, class V>
-inline void prefetch(const Term<F, V>& t) {
-  static_assert(std::is_standard_layout_v<Term<F, V>> && sizeof(Term<F, V>) == sizeof(void*));
-  const void* node;
-  std::memcpy(&node, static_cast<const void*>(&t), sizeof node);
-  __builtin_prefetch(node);
-}
-
 // The document of `t` in one node, when every name's document is a text;
 // nothing otherwise. Lays out exactly as `prettyTermNodes` would.
 template <class F, class V>
@@ -123,7 +111,7 @@ std::optional<document::Doc> prettyTermTree(const Printer<F>& fun, const Printer
     const auto& args = u.args();
     tree.apply(s, width, args.size());
     for (std::size_t i = args.size(); i-- > 0;) {
-      prefetch(args[i]);
+      args[i].prefetch();
       push(&args[i]);
     }
   }

@@ -78,6 +78,9 @@ class Term {
     static const std::vector<Term> none;
     return isFun() ? std::get<1>(node_->data).args : none;
   }
+  /// Asks the processor to bring the term's node into the cache, ahead of
+  /// a walk whose order the terms' memory does not follow.
+  void prefetch() const noexcept { __builtin_prefetch(node_); }
   /// Whether both handles share one node (then the terms are equal).
   bool sameNode(const Term& other) const { return node_ == other.node_; }
 
