@@ -397,26 +397,10 @@ class SideBuilder {
   std::vector<Term> stack_;
 };
 
-using Theory = rewriting::Theory<std::string, std::string>;
-
-// One theory entry renamed as `problem::map` renames it.
-Theory mapTheory(const Theory& entry, const Renamer& fs, const Renamer& fv) {
-  using SymbolProperty = rewriting::SymbolProperty<std::string>;
-  using Equations = rewriting::Equations<std::string, std::string>;
-  if (const auto* sp = std::get_if<SymbolProperty>(&entry)) {
-    SymbolProperty mapped{sp->name, {}};
-    mapped.symbols.reserve(sp->symbols.size());
-    for (const auto& s : sp->symbols) mapped.symbols.push_back(fs(s));
-    return mapped;
-  }
-  Equations mapped;
-  for (const auto& r : std::get<Equations>(entry).rules) mapped.rules.push_back(rewriting::rule::map(fs, fv, r));
-  return mapped;
-}
-
 // The second problem with the renamers applied, as `problem::map` gives it.
 // The rules are built from the index; a side in which no name changes is
-// shared with the input.
+// shared with the input. The theory is not indexed: it is small, and its
+// symbols must not count as symbols of the rules.
 TextProblem renameWith(const TextProblem& p, const RuleIndex& index, const Renamer& fs, const Renamer& fv) {
   SideBuilder build(index, fs, fv);
   std::size_t side = 0;
@@ -431,30 +415,7 @@ TextProblem renameWith(const TextProblem& p, const RuleIndex& index, const Renam
     }
     return out;
   };
-
-  TextProblem q;
-  q.startTerms = p.startTerms;
-  q.strategy = p.strategy;
-  if (p.theory) {
-    // The theory is not indexed: it is small, and its symbols must not
-    // count as symbols of the rules.
-    q.theory.emplace();
-    q.theory->reserve(p.theory->size());
-    for (const auto& entry : *p.theory) q.theory->push_back(mapTheory(entry, fs, fv));
-  }
-  q.rules.strictRules = rules(p.rules.strictRules);
-  q.rules.weakRules = rules(p.rules.weakRules);
-  q.variables.reserve(p.variables.size());
-  for (const auto& x : p.variables) q.variables.push_back(fv(x));
-  q.symbols.reserve(p.symbols.size());
-  for (const auto& s : p.symbols) q.symbols.push_back(fs(s));
-  if (p.signature) {
-    q.signature.emplace();
-    q.signature->reserve(p.signature->size());
-    for (const auto& [s, n] : *p.signature) q.signature->emplace_back(fs(s), n);
-  }
-  q.comment = p.comment;
-  return q;
+  return rewriting::problem::mapWithRules(fs, fv, rules, p);
 }
 
 }  // namespace

@@ -71,19 +71,13 @@ std::vector<Rule<F, V>> allRules(const RulesPair<F, V>& rp) {
 
 namespace problem {
 
-/// Maps `fs` over every function-symbol occurrence and `fv` over every
-/// variable occurrence; start terms, strategy, property names and the
-/// comment stay.
-template <class F, class V, class FS, class FV>
-auto map(FS&& fs, FV&& fv, const Problem<F, V>& p) {
+/// `Problem.map` whose strict and then weak rule lists are mapped by
+/// `mapRules` (from a rule list to the mapped list) rather than rule by
+/// rule; the equations of the theory are mapped rule by rule.
+template <class F, class V, class FS, class FV, class MapRules>
+auto mapWithRules(FS&& fs, FV&& fv, MapRules&& mapRules, const Problem<F, V>& p) {
   using G = std::decay_t<decltype(fs(std::declval<const F&>()))>;
   using W = std::decay_t<decltype(fv(std::declval<const V&>()))>;
-  auto rules = [&](const std::vector<Rule<F, V>>& rs) {
-    std::vector<Rule<G, W>> out;
-    out.reserve(rs.size());
-    for (const auto& r : rs) out.push_back(rule::map(fs, fv, r));
-    return out;
-  };
   Problem<G, W> q;
   q.startTerms = p.startTerms;
   q.strategy = p.strategy;
@@ -97,12 +91,16 @@ auto map(FS&& fs, FV&& fv, const Problem<F, V>& p) {
         for (const auto& s : sp->symbols) mapped.symbols.push_back(fs(s));
         q.theory->push_back(std::move(mapped));
       } else {
-        q.theory->push_back(Equations<G, W>{rules(std::get<Equations<F, V>>(entry).rules)});
+        Equations<G, W> mapped;
+        const auto& rs = std::get<Equations<F, V>>(entry).rules;
+        mapped.rules.reserve(rs.size());
+        for (const auto& r : rs) mapped.rules.push_back(rule::map(fs, fv, r));
+        q.theory->push_back(std::move(mapped));
       }
     }
   }
-  q.rules.strictRules = rules(p.rules.strictRules);
-  q.rules.weakRules = rules(p.rules.weakRules);
+  q.rules.strictRules = mapRules(p.rules.strictRules);
+  q.rules.weakRules = mapRules(p.rules.weakRules);
   q.variables.reserve(p.variables.size());
   for (const auto& x : p.variables) q.variables.push_back(fv(x));
   q.symbols.reserve(p.symbols.size());
@@ -114,6 +112,22 @@ auto map(FS&& fs, FV&& fv, const Problem<F, V>& p) {
   }
   q.comment = p.comment;
   return q;
+}
+
+/// Maps `fs` over every function-symbol occurrence and `fv` over every
+/// variable occurrence; start terms, strategy, property names and the
+/// comment stay.
+template <class F, class V, class FS, class FV>
+auto map(FS&& fs, FV&& fv, const Problem<F, V>& p) {
+  using G = std::decay_t<decltype(fs(std::declval<const F&>()))>;
+  using W = std::decay_t<decltype(fv(std::declval<const V&>()))>;
+  auto rules = [&](const std::vector<Rule<F, V>>& rs) {
+    std::vector<Rule<G, W>> out;
+    out.reserve(rs.size());
+    for (const auto& r : rs) out.push_back(rule::map(fs, fv, r));
+    return out;
+  };
+  return mapWithRules(fs, fv, rules, p);
 }
 
 }  // namespace problem
