@@ -6,44 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "parsing/Testing.h"
+
 namespace rewriting {
 namespace {
 
 using namespace parsing;
 
-// "ok"/"fail", "consumed"/"empty", the value and the index reached on
-// success, then the text of the outcome's error.
-template <class P>
-std::string outcome(const P& p, std::string_view input) {
-  Source src = Source::fromUtf8(input);
-  detail::RunContext ctx{&src};
-  State<Unit> st{{}, Unit{}, 0, &ctx};
-  auto r = p(st);
-  std::string out = r.ok ? "ok" : "fail";
-  out += r.consumed ? " consumed" : " empty";
-  if (r.ok) {
-    if constexpr (std::is_same_v<ValueOf<P>, std::string>) out += " " + *r.value;
-    out += " @" + std::to_string(st.pos.index);
-  }
-  out += '\n';
-  out += errorText(detail::toParseError(r.err, ""));
-  return out;
-}
+using parsing::tables::Case;
+using parsing::tables::check;
 
 template <class P>
 std::function<std::string(std::string_view)> of(P p) {
-  return [p](std::string_view in) { return outcome(p, in); };
-}
-
-struct Case {
-  const char* name;
-  std::function<std::string(std::string_view)> parser;
-  std::string input;
-  std::string expected;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(c.parser(c.input), c.expected) << c.name << " on \"" << c.input << '"';
+  return [p](std::string_view in) { return parsing::tables::outcome<true>(p, in); };
 }
 
 TEST(WhiteSpace, FixedSet) {
