@@ -11,7 +11,9 @@
 
 namespace textio {
 
-void useEnvironmentLocale() { std::setlocale(LC_ALL, ""); }
+// Only the character set is taken from the environment: the system's error
+// descriptions in reports stay the same whatever language the user reads.
+void useEnvironmentLocale() { std::setlocale(LC_CTYPE, ""); }
 
 std::string localeCodeset() {
   const char* cs = nl_langinfo(CODESET);

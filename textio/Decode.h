@@ -13,8 +13,8 @@ namespace textio {
 
 struct IconvHandle;
 
-/// Makes the program follow the locale of its environment (LC_ALL, LC_CTYPE,
-/// LANG), which then chooses the character set of files and streams.
+/// Makes the program follow the character set of its environment's locale
+/// (LC_ALL, LC_CTYPE, LANG) for files and streams.
 void useEnvironmentLocale();
 
 /// The name of the current locale's character set: "UTF-8", or
