@@ -268,8 +268,9 @@ TEST_F(Run, ClosedPipeEndsTheRunQuietly) {
   Outcome r = bash("corvel a long | head -n 1; echo \"status ${PIPESTATUS[0]}\"");
   EXPECT_EQ(r.out, "(VAR\nstatus 0\n");
   EXPECT_EQ(r.err, "");
-  // The reader's report meets the closed pipe too.
-  r = bash("corvel 12 34 | true; echo \"status ${PIPESTATUS[0]}\"");
+  // The reader's report meets the closed pipe too; corvel starts only once
+  // the reading end has long been closed.
+  r = bash("{ sleep 0.5; corvel 12 34; } | true; echo \"status ${PIPESTATUS[0]}\"");
   EXPECT_EQ(r.out, "status 0\n");
   EXPECT_EQ(r.err, "");
 }
