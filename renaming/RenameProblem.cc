@@ -10,6 +10,8 @@
 #include <variant>
 
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Rules/Ops.h"
+#include "Data/Rewriting/Term/Ops.h"
 
 namespace renaming {
 
@@ -17,29 +19,6 @@ namespace {
 
 using Term = rewriting::Term<std::string, std::string>;
 using Rules = std::vector<rewriting::Rule<std::string, std::string>>;
-
-// Calls `visit(symbol, arity)` for every function-symbol occurrence of the
-// problem's strict and then weak rules, left side first, in pre-order:
-// the order of `Rules.funs` over the rules annotated with `withArity`,
-// without building the annotated copy.
-template <class Visit>
-void forEachSymbolOccurrence(const TextProblem& p, Visit&& visit) {
-  std::vector<const Term*> todo;
-  for (const auto* rules : {&p.rules.strictRules, &p.rules.weakRules}) {
-    for (const auto& r : *rules) {
-      todo.push_back(&r.rhs);
-      todo.push_back(&r.lhs);
-      while (!todo.empty()) {
-        const Term* t = todo.back();
-        todo.pop_back();
-        if (t->isVar()) continue;
-        const auto& args = t->args();
-        visit(t->symbol(), static_cast<rewriting::Arity>(args.size()));
-        for (std::size_t i = args.size(); i-- > 0;) todo.push_back(&args[i]);
-      }
-    }
-  }
-}
 
 // The sides of the problem's strict and then weak rules, left side first.
 std::vector<const Term*> ruleSides(const TextProblem& p) {
@@ -422,9 +401,10 @@ TextProblem renameWith(const TextProblem& p, const RuleIndex& index, const Renam
 
 std::vector<SymbolEntry> fsymbs(const TextProblem& p) {
   if (p.signature) return *p.signature;
-  std::vector<SymbolEntry> out;
-  forEachSymbolOccurrence(p, [&](const std::string& f, rewriting::Arity n) { out.emplace_back(f, n); });
-  return out;
+  std::vector<rewriting::Rule<SymbolEntry, std::string>> annotated;
+  for (const auto& r : rewriting::allRules(p.rules))
+    annotated.push_back(rewriting::rule::mapSides([](const Term& t) { return rewriting::term::withArity(t); }, r));
+  return rewriting::rules::funs(annotated);
 }
 
 void freshFunSymbol(SymbolMap& symbols, ReservedSymbs& reserved, std::set<std::string>& taken,
