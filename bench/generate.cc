@@ -30,6 +30,12 @@ struct Random {
   std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 };
 
+// prefix followed by n; GCC 12 warns falsely (-Wrestrict) of "x" + std::to_string(n).
+std::string numbered(std::string prefix, std::uint64_t n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
+
 std::string padded(const char* prefix, std::uint64_t n) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%07llu", prefix, static_cast<unsigned long long>(n));
@@ -97,13 +103,13 @@ void varBlock(std::string& out, const std::vector<std::string>& names) {
 void rules(std::size_t bytes, bool clash, std::string& first, std::string& second) {
   Vocabulary a, b;
   std::vector<std::string> xs;
-  for (int i = 0; i < 16; ++i) xs.push_back("x" + std::to_string(i));
+  for (int i = 0; i < 16; ++i) xs.push_back(numbered("x", i));
   if (!clash) {
     static const char* prefixes[] = {"f", "g", "h", "plus", "times", "cons", "app", "rev",
                                      "s",  "c", "minus_", "max", "k'", "\xcf\x83", "\xc3\xbf"};
     const int count = 300, np = sizeof prefixes / sizeof *prefixes;
     std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back(prefixes[i % np] + std::to_string(i / np));
+    for (int i = 0; i < count; ++i) names.push_back(numbered(prefixes[i % np], i / np));
     for (int i = 10; i < count; ++i) {
       int arity = i % 4;
       if (i < count - 10) b.byArity[arity].push_back(names[i]);
@@ -123,7 +129,8 @@ void rules(std::size_t bytes, bool clash, std::string& first, std::string& secon
     // count of apostrophes up to 8, so each one is renamed past all of them.
     for (int base = 0; base < 60; ++base) {
       for (int p = 0; p <= 8; ++p) {
-        std::string name = "q" + std::to_string(base) + std::string(p, '\'');
+        std::string name = numbered("q", base);
+        name.append(p, '\'');
         int arity = base % 3;
         a.byArity[arity].push_back(name);
         b.byArity[arity + 1].push_back(name);
