@@ -295,8 +295,17 @@ std::string zshScript(const Declaration& decl) {
          "    (( $#unspaced )) && compadd -U -S '' -- \"${unspaced[@]}\"\n"
          "    return 0\n"
          "}\n"
-         "compdef " +
-         fn + " " + prog + "\n";
+         "# Sourced, the script registers its function; autoloaded from $fpath,\n"
+         "# it is the body of the completion function and completes.\n"
+         "if [[ $zsh_eval_context[-1] == (file|eval) ]]; then\n"
+         "    compdef " +
+         fn + " " + prog +
+         "\n"
+         "else\n"
+         "    " +
+         fn +
+         " \"$@\"\n"
+         "fi\n";
 }
 
 }  // namespace options

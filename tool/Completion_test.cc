@@ -41,20 +41,22 @@ std::string zshPath() {
   return "";
 }
 
-/// Types each line of `lines` into an interactive `shell` that has loaded
-/// corvel's script, presses Tab, and gives the line as it then stands, one
-/// "line<...>" per typed line; zsh also gives the candidates that the
-/// script offered, one "offered<...>" each, before the line.
+/// Types each line of `lines` into an interactive `shell` ("bash" or
+/// "zsh") after it ran `load`, presses Tab, and gives the line as it then
+/// stands, one "line<...>" per typed line; zsh also gives the candidates
+/// that the script offered, one "offered<...>" each, before the line.
+/// `load` may use $SCRATCH, an empty directory outside the current one.
 class TypedCompletion : public SpawnTest {
  protected:
-  Outcome type(const std::string& shell, const std::vector<std::string>& lines) {
+  Outcome type(const std::string& shell, const std::string& load, const std::vector<std::string>& lines) {
     const std::string zsh = zshPath();
     const std::string log = dir().string() + ".log";
-    // The script, a C-] key that logs the line and prints a numbered mark
-    // to wait for, and in zsh a compadd that logs what it is given.
-    const std::string setup = shell == "zsh" ? R"(PS1=
-autoload -Uz compinit && compinit -u -D
-source <(corvel --help=zsh)
+    const std::string scratch = dir().string() + ".scratch";
+    std::filesystem::create_directory(scratch);
+    // A C-] key that logs the line and prints a numbered mark to wait
+    // for, and in zsh a compadd that logs what it is given.
+    const std::string setup = "PS1=\n" + load + "\n" +
+                              (shell == "zsh" ? R"(
 compadd() {
   local m a=("$@")
   for m in "${(@)a[${a[(i)--]}+1,-1]}"; do print -r -- "offered<$m>" >>$LOG; done
@@ -63,11 +65,10 @@ compadd() {
 n=0; show() { print -r -- "line<$BUFFER>" >>$LOG; BUFFER=; print -n "\nDONE$((++n))#\n"; }
 zle -N show; bindkey '^]' show
 )"
-                                             : R"(PS1=
-source <(corvel --help=bash)
+                                              : R"(
 n=0; show() { printf 'line<%s>\n' "$READLINE_LINE" >>$LOG; READLINE_LINE=; printf '\nDONE%s#\n' $((++n)); }
 bind -x '"\C-]": show'
-)";
+)");
     const std::string start = shell == "zsh" ? zsh + " -f -i" : "/bin/bash --norc --noprofile -i";
     const std::string driver = R"(
 zmodload zsh/zpty || exit 9
@@ -90,10 +91,12 @@ zpty -d sh
                {"START", start},
                {"SETUP", setup},
                {"LOG", log},
+               {"SCRATCH", scratch},
                {"TERM", "xterm"}};
     Outcome r = run(inv, "/usr/bin/timeout");
     r.out = slurp(log);
     std::filesystem::remove(log);
+    std::filesystem::remove_all(scratch);
     return r;
   }
 };
@@ -209,7 +212,7 @@ TEST_F(TypedCompletion, BashInsertsQuotedCandidates) {
   write("db/with space/9.trs", "");
   write("my dir/5.trs", "");
   write("it's.txt", "");
-  Outcome r = type("bash", {"corvel -d db/with\\ space/ ", "corvel -d my\\ ", "corvel --database='my",
+  Outcome r = type("bash", "source <(corvel --help=bash)", {"corvel -d db/with\\ space/ ", "corvel -d my\\ ", "corvel --database='my",
                             "corvel -d db/w'ith ", "corvel -o \"it", "corvel -o 'it", "corvel --d"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -231,7 +234,7 @@ TEST_F(TypedCompletion, ZshCompletesWithTheScript) {
   write("cops/7.trs", "");
   write("db/with space/9.trs", "");
   write("my dir/5.trs", "");
-  Outcome r = type("zsh", {"corvel -", "corvel --d", "corvel 1", "corvel -d cops ", "corvel --database=c",
+  Outcome r = type("zsh", "autoload -Uz compinit && compinit -u -D && source <(corvel --help=zsh)", {"corvel -", "corvel --d", "corvel 1", "corvel -d cops ", "corvel --database=c",
                            "corvel -o n", "corvel --help=h", "corvel -- -", "corvel -d db/with\\ space/ ",
                            "corvel -d my\\ ", "corvel --database=\"db/with space/\" ", "corvel 'my d",
                            "corvel -d db/w'ith "});
@@ -272,11 +275,32 @@ TEST_F(TypedCompletion, ZshCompletesWithTheScript) {
             "line<corvel -d db/with\\ space/>\n");
 }
 
+// Installed as _corvel in a directory of $fpath, the script is autoloaded
+// by compinit on the first Tab, which already completes, as every later
+// Tab does.
+TEST_F(TypedCompletion, ZshLoadsTheScriptFromFpath) {
+  if (zshPath().empty()) GTEST_SKIP() << "zsh is not installed";
+  write("12.trs", "");
+  Outcome r = type("zsh",
+                   "corvel --help=zsh >$SCRATCH/_corvel && fpath=($SCRATCH $fpath)"
+                   " && autoload -Uz compinit && compinit -u -D",
+                   {"corvel --d", "corvel 1", "corvel -o 1"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "offered<--database=>\n"
+            "line<corvel --database=>\n"
+            "offered<12.trs>\n"
+            "line<corvel 12.trs >\n"
+            "offered<12.trs>\n"
+            "line<corvel -o 12.trs >\n");
+}
+
 TEST_F(BashCompletion, ZshScriptRegistersItsFunction) {
   Outcome r = run({{"--help=zsh"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("#compdef corvel\n", 0), 0u);
-  EXPECT_NE(r.out.find("\ncompdef _corvel_complete 'corvel'\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n    compdef _corvel_complete 'corvel'\n"), std::string::npos);
   EXPECT_NE(r.out.find("CORVEL_COMPLETE=$((CURRENT - 2)) 'corvel' \"${(@)args}\""), std::string::npos);
 }
 
