@@ -140,40 +140,42 @@ struct Shape {
   std::function<TextRule(const std::string& name)> rule;
 };
 
+std::vector<T> args(std::size_t n, const T& t) { return std::vector<T>(n, t); }
+
+T nest(std::size_t depth, T t, const std::function<T(T)>& wrap) {
+  for (std::size_t i = 0; i < depth; ++i) t = wrap(std::move(t));
+  return t;
+}
+
 std::vector<Shape> shapes() {
-  auto args = [](std::size_t n, const T& t) { return std::vector<T>(n, t); };
-  auto nest = [](std::size_t depth, T t, const std::function<T(T)>& wrap) {
-    for (std::size_t i = 0; i < depth; ++i) t = wrap(std::move(t));
-    return t;
-  };
   return {
       {"wide constant on the right", [](const std::string& c) { return TextRule{fun("f", {var("x"), var("y")}), fun(c)}; }},
       {"wide head on the left",
        [](const std::string& c) { return TextRule{fun(c, {var("x"), var("y")}), fun("g", {var("x"), var("y")})}; }},
       {"wide variable, no list", [](const std::string& c) { return TextRule{var(c), var("x")}; }},
       {"many arguments on the left",
-       [&](const std::string& c) { return TextRule{fun("h", args(150, var("x"))), fun(c)}; }},
+       [](const std::string& c) { return TextRule{fun("h", args(150, var("x"))), fun(c)}; }},
       {"many arguments on the right",
-       [&](const std::string& c) {
+       [](const std::string& c) {
          auto as = args(80, fun("k"));
          as.push_back(fun(c, {var("x"), var("y")}));
          return TextRule{fun("f", {var("x")}), fun("h", as)};
        }},
       {"deep unary nesting",
-       [&](const std::string& c) {
+       [](const std::string& c) {
          return TextRule{nest(120, fun(c), [](T t) { return fun("s", {std::move(t)}); }), var("x")};
        }},
       {"unary nesting over a list",
-       [&](const std::string& c) {
+       [](const std::string& c) {
          return TextRule{var("x"),
                          nest(110, fun("g", {var("x"), fun(c)}), [](T t) { return fun("s", {std::move(t)}); })};
        }},
       {"deep binary nesting",
-       [&](const std::string& c) {
+       [](const std::string& c) {
          return TextRule{nest(70, fun(c), [](T t) { return fun("f", {var("x"), std::move(t)}); }), fun("a")};
        }},
       {"lists inside lists",
-       [&](const std::string& c) {
+       [](const std::string& c) {
          auto as = args(30, fun("p", {var("x"), fun("q", {var("y"), var("z")})}));
          as.push_back(var(c));
          return TextRule{fun("g", {fun("q", {var("y"), var("z")}), var("x")}), fun("m", as)};
