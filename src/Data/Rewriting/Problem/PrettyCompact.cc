@@ -25,20 +25,8 @@ constexpr std::int64_t kPage = 400;
 // The width of a text document of `s`: its code points, stepped as
 // `text::nextUtf8` steps them, ill-formed bytes included.
 std::uint64_t textWidth(std::string_view s) {
-  std::size_t i = 0;
-  for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & 0x8080808080808080u) break;
-  }
-  std::uint64_t n = i;
-  while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-    } else {
-      text::nextUtf8(s, i);
-    }
-    ++n;
-  }
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) text::nextUtf8(s, i);
   return n;
 }
 
