@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/Testing.h"
 #include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
 
@@ -26,9 +27,8 @@ std::string render(std::int64_t width, const document::Doc& d) {
   return document::displayS(document::renderSmart(1.0f, width, d));
 }
 
-std::string written(const PS& p, std::int64_t width = 400) {
-  return render(width, prettyWST<std::string, std::string>(document::string, document::string, p));
-}
+using testing::readsBack;
+using testing::written;
 
 std::string summary(const PS& p, std::int64_t width = 400) {
   return render(width, prettyProblem<std::string, std::string>(document::string, document::string, p));
@@ -223,30 +223,15 @@ TEST(ProblemPretty, WrittenProblemWithTheoryReadsBackToTheSameProblem) {
   p.rules.strictRules.push_back(rule("f(x, y) -> f(y, f(x, x))"));
   p.theory->push_back(Equations<std::string, std::string>{rules({"f(x, a) -> x", "g(y) -> y"})});
   p.comment = "checked";
+  EXPECT_TRUE(readsBack(p));
   auto back = fromString(written(p));
   ASSERT_TRUE(back.ok());
-  const PS& q = back.problem();
-  EXPECT_EQ(q.rules, p.rules);
-  EXPECT_EQ(q.variables, p.variables);
-  EXPECT_EQ(q.signature, p.signature);
-  ASSERT_TRUE(q.theory.has_value());
-  EXPECT_EQ(*q.theory, *p.theory);
-  const auto& eq = std::get<Equations<std::string, std::string>>((*q.theory)[1]).rules.at(0);
+  const auto& eq = std::get<Equations<std::string, std::string>>((*back.problem().theory)[1]).rules.at(0);
   EXPECT_TRUE(eq.lhs.args().at(0).isVar());
-  // Written again, it gives the same blocks (the comment aside, and the
-  // start terms and strategy, which may come back as comment text).
-  PS again = q;
-  again.comment.reset();
-  PS plain = p;
-  plain.startTerms = q.startTerms;
-  plain.strategy = q.strategy;
-  plain.comment.reset();
-  EXPECT_EQ(written(again), written(plain));
 }
 
 // Every problem of the smaller corpus folders, and every 25th of the TPDB,
-// reads back from its written text to the same rules, theory, variables
-// and signature, and writing it again gives the same text.
+// reads back from its written text.
 TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
   namespace fs = std::filesystem;
   const fs::path corpus = "/work/shared/corpus";
@@ -269,20 +254,7 @@ TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
     auto first = fromString(text.str());
     if (!first.ok()) continue;
     const PS& p = first.problem();
-    std::string out = written(p);
-    auto back = fromString(out);
-    ASSERT_TRUE(back.ok()) << f;
-    const PS& q = back.problem();
-    EXPECT_EQ(q.rules, p.rules) << f;
-    EXPECT_EQ(q.variables, p.variables) << f;
-    EXPECT_EQ(q.signature, p.signature) << f;
-    EXPECT_EQ(q.theory, p.theory) << f;
-    PS again = q, before = p;
-    again.comment.reset();
-    before.comment.reset();
-    before.startTerms = q.startTerms;
-    before.strategy = q.strategy;
-    EXPECT_EQ(written(again), written(before)) << f;
+    EXPECT_TRUE(readsBack(p)) << f;
     withTheory += p.theory.has_value();
   }
   EXPECT_GT(withTheory, 10);
