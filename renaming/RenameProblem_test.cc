@@ -14,6 +14,7 @@
 #include "Data/Rewriting/Problem/Testing.h"
 #include "Data/Rewriting/Rules/Ops.h"
 #include "Data/Rewriting/Term/Testing.h"
+#include "renaming/RenameCompact.h"
 
 namespace renaming {
 namespace {
@@ -533,7 +534,7 @@ class Generator {
 // a symbol (at its highest arity) is no variable of the first problem and
 // no symbol of it at another arity, the name chosen for a variable is no
 // symbol of the first problem, and the written result reads back to the
-// renamed problem.
+// renamed problem; the compact form is renamed alike.
 TEST(RenameProblem, DistinctNamesStayDistinctAndTheResultReadsBack) {
   Generator gen(2024);
   int mergedWithoutKeptNames = 0;
@@ -542,6 +543,9 @@ TEST(RenameProblem, DistinctNamesStayDistinctAndTheResultReadsBack) {
     TextProblem p2 = gen.problem();
     for (const TextProblem* first : {&p1, &p2}) {
       TextProblem renamed = renameProblem(*first, p2);
+      rewriting::compact::Problem compactSecond = rewriting::compact::fromTextProblem(p2);
+      renameProblem(rewriting::compact::fromTextProblem(*first), compactSecond);
+      EXPECT_EQ(show(rewriting::compact::toTextProblem(compactSecond)), show(renamed)) << "the compact form";
       Observed o = observe(p2, renamed);
       EXPECT_EQ(merged(o), "");
 
