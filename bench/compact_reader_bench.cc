@@ -19,11 +19,13 @@ namespace {
 // about `bytes` long.
 std::string bigRules(std::size_t bytes, const std::string& suffix = "") {
   std::string t = "(VAR x y z)\n(RULES\n";
+  // Appended piece by piece: GCC 12 warns falsely on "literal" + string.
   for (int i = 0; t.size() < bytes; ++i) {
-    std::string f = "f" + std::to_string(i % 283) + suffix;
-    std::string g = "g" + std::to_string(i % 89) + suffix;
-    t += "  " + f + "(" + g + "(x, y), h(z, s(s(0)))) -> " + g + "(" + f + "(x, y), cons(z, nil))\n";
-    if (i % 3 == 0) t += "  " + g + "(x, s(y)) ->= " + g + "(s(x), y)\n";
+    std::string f = std::string("f").append(std::to_string(i % 283)).append(suffix);
+    std::string g = std::string("g").append(std::to_string(i % 89)).append(suffix);
+    t.append("  ").append(f).append("(").append(g).append("(x, y), h(z, s(s(0)))) -> ");
+    t.append(g).append("(").append(f).append("(x, y), cons(z, nil))\n");
+    if (i % 3 == 0) t.append("  ").append(g).append("(x, s(y)) ->= ").append(g).append("(s(x), y)\n");
   }
   t += ")\n(STRATEGY INNERMOST)\n(COMMENT generated for the benchmark)\n";
   return t;
@@ -62,7 +64,7 @@ BENCHMARK(BM_ClashingNames)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 // VAR blocks of a new and an old variable each, then a rule over them.
 void BM_ManyVarBlocks(benchmark::State& state) {
   std::string text;
-  for (int64_t i = 0; i < state.range(0); ++i) text += "(VAR v" + std::to_string(i) + " x)\n";
+  for (int64_t i = 0; i < state.range(0); ++i) text.append("(VAR v").append(std::to_string(i)).append(" x)\n");
   text += "(RULES f(x) -> x)\n";
   readText(state, text);
 }
@@ -71,7 +73,7 @@ BENCHMARK(BM_ManyVarBlocks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillise
 // Comment blocks after a RULES block.
 void BM_ManyComments(benchmark::State& state) {
   std::string text = bigRules(kMB);
-  for (int64_t i = 0; i < state.range(0); ++i) text += "(COMMENT note " + std::to_string(i) + ")\n";
+  for (int64_t i = 0; i < state.range(0); ++i) text.append("(COMMENT note ").append(std::to_string(i)).append(")\n");
   readText(state, text);
 }
 BENCHMARK(BM_ManyComments)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -88,7 +90,7 @@ BENCHMARK(BM_ManyMalformedBlocks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 void BM_DeepTerm(benchmark::State& state) {
   std::string text = "(VAR x)(RULES ";
   for (int64_t i = 0; i < state.range(0); ++i) text += "s(";
-  text += "x" + std::string(static_cast<std::size_t>(state.range(0)), ')') + " -> x)";
+  text.append("x").append(static_cast<std::size_t>(state.range(0)), ')').append(" -> x)");
   readText(state, text);
 }
 BENCHMARK(BM_DeepTerm)->Arg(1000000)->Unit(benchmark::kMillisecond);
