@@ -202,31 +202,31 @@ class Reader {
       auto id = static_cast<NameId>(s) - 1;
       const Known& k = known_[id];
       if (k.size == n && k.last == key.last && k.first == key.first &&
-          (n <= 16 || std::memcmp(views_[id].data() + 8, p + 8, n - 16) == 0))
+          (n <= 16 || std::memcmp(p_.names.text(id).data() + 8, p + 8, n - 16) == 0))
         return id;
     }
   }
 
   [[gnu::noinline]] NameId add(const Byte* p, std::size_t n, const NameKey& key, std::size_t slot) {
     NameId id = p_.names.intern(std::string_view(reinterpret_cast<const char*>(p), n));
-    views_.push_back(p_.names.text(id));
     known_.push_back({key.last, key.first, static_cast<std::uint32_t>(n), false});
     slots_[slot] = (key.hash & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
-    if (2 * views_.size() > slots_.size()) grow();
+    if (2 * known_.size() > slots_.size()) grow();
     return id;
   }
 
+  // Twice the slots; the names are placed again in number order, so their
+  // texts are read front to back.
   void grow() {
-    std::vector<std::uint64_t> old(slots_.size() * 2, 0);
-    std::swap(old, slots_);
+    slots_.assign(slots_.size() * 2, 0);
     mask_ = slots_.size() - 1;
     --shift_;
-    for (std::uint64_t s : old) {
-      if (s == 0) continue;
-      std::string_view t = views_[static_cast<NameId>(s) - 1];
-      std::size_t i = nameKey(reinterpret_cast<const Byte*>(t.data()), t.size()).hash >> shift_;
+    for (NameId id = 0; id < known_.size(); ++id) {
+      std::string_view t = p_.names.text(id);
+      std::uint64_t h = nameKey(reinterpret_cast<const Byte*>(t.data()), t.size()).hash;
+      std::size_t i = h >> shift_;
       while (slots_[i] != 0) i = (i + 1) & mask_;
-      slots_[i] = s;
+      slots_[i] = (h & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
     }
   }
 
@@ -535,7 +535,7 @@ class Reader {
   // newest block's; which is what merging the blocks one by one gives.
   void finish() {
     if (varBlocks_.empty()) return;
-    std::vector<std::uint8_t> seen(views_.size(), 0);
+    std::vector<std::uint8_t> seen(known_.size(), 0);
     const std::size_t newest = varBlocks_.back();
     p_.variables.reserve(varNames_.size());
     p_.variables.assign(varNames_.begin() + static_cast<std::ptrdiff_t>(newest), varNames_.end());
@@ -566,8 +566,7 @@ class Reader {
   std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(256, 0);
   std::size_t mask_ = 255;
   int shift_ = 64 - 8;  // the hash's high bits that pick a slot
-  std::vector<std::string_view> views_;      // by number: the name's text
-  std::vector<Known> known_;                  // by number
+  std::vector<Known> known_;  // by number
 
   std::vector<NameId> varNames_;      // the names of the VAR blocks read, in order
   std::vector<std::size_t> varBlocks_;  // where each block's names start

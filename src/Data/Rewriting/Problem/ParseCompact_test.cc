@@ -39,8 +39,8 @@ TEST(CompactReader, BlocksReadAsTheExactReaderReadsThem) {
       // VAR.
       "(VAR x y)", "( VAR x y )", "(VAR)", "(VAR )", "(VARx y)", "(VARIABLES x)", "(var x)", "(VAR VAR RULES)",
       "(VAR x' y_1 ->)", "(VAR x x)", "(VAR x y)(VAR y z)", "(VAR x x)(VAR)", "(VAR x x y)(VAR y)", "(VAR x (y))",
-      "(VAR x,y)", "(VAR x, y)", "(VAR \xCE\xB1\xC2\xA0\xCE\xB2\xE2\x80\x8B)", "(VAR a\xE2\x80\x80" "b\xE2\x80\x8A" "c)",
-      "(VAR a\xE1\x9A\x80" "b\xE2\x80\xAF" "c\xE2\x81\x9F" "d)", "(VAR x)(VAR y)(VAR x z)(VAR)", "(VAR x", "(VAR x)(VAR",
+      "(VAR x,y)", "(VAR x, y)", "(VAR \xCE\xB1\xC2\xA0\xCE\xB2\xE2\x80\x8B)", ("(VAR a\xE2\x80\x80" "b\xE2\x80\x8A" "c)"),
+      ("(VAR a\xE1\x9A\x80" "b\xE2\x80\xAF" "c\xE2\x81\x9F" "d)"), "(VAR x)(VAR y)(VAR x z)(VAR)", "(VAR x", "(VAR x)(VAR",
       "(VAR \xE2\x80\x8C \xE2\x80\x8D \xE2\x81\xA0 \xEF\xBB\xBF)", "(VAR a\tb\nc\rd\fe\vf)",
       // COMMENT and bare blocks.
       "(COMMENT some text)", "(COMMENT   two  words  )", "(COMMENT\n  line one\n  line two\n)", "(COMMENT a)(COMMENT b)",
@@ -84,7 +84,7 @@ TEST(CompactReader, BlocksReadAsTheExactReaderReadsThem) {
       "(VAR x)(RULES x -> a)", "(RULES c() -> f (a, b))", "(RULES\n  f(x , y) -> x\n)", "(RULES a -> =b)",
       "(RULES a ->== b)", "(RULES a ->=)", "(RULES a -> )", "(RULES f( ) -> f(,))", "(RULES f(a,) -> a)",
       "(RULES f(a b) -> a)", "(RULES f((a)) -> a)", "(RULES f(a)(b) -> a)", "(RULES f(a -> b)", "(RULES f(a",
-      "(RULES a -> b, c -> d)", "(RULES a -> b\xC2\xA0->\xC2\xA0" "c)", "(RULES a\xE2\x80\x8B -> b)",
+      "(RULES a -> b, c -> d)", ("(RULES a -> b\xC2\xA0->\xC2\xA0" "c)"), "(RULES a\xE2\x80\x8B -> b)",
       "(RULES \xCE\xB1(\xCE\xB2) -> \xCE\xB2)", "(VAR x)(RULES f(x,x) -> x)(VAR y)(RULES g(x,y) ->= y)",
       "(RULES f\n(\na\n,\nb\n)\n->\ng\n(\n)\n)", "(RULES -> -> ->)", "(RULES == -> ==)", "(VAR ->)(RULES -> -> ->)",
       "(RULES f(g(h(i(j(k))))) -> k)", "(RULES a -> b)(RULES c -> d e)", "(VAR x)(RULES f(x) -> g(x(y)))",
@@ -193,7 +193,7 @@ class TextMaker {
     static const char* const names[] = {"x",   "y",    "z",   "f",  "g",         "h",  "a",   "b",         "0",
                                         "s",   "x'",   "f''", "nil", "cons",     "==", "->",  "->=",       "=",
                                         "-",   "VAR",  "EQUATIONS", "AC", "\xCE\xB1", "\xE2\x86\x92", "a->b", "12",
-                                        "_",   "\"q\"", "c\xE2\x80\x8B" "d", "\xC2\x85", "RULES", "FULL", "f1", "x2"};
+                                        "_",   "\"q\"", ("c\xE2\x80\x8B" "d"), "\xC2\x85", "RULES", "FULL", "f1", "x2"};
     return among(names);
   }
   std::string term(int depth) {
