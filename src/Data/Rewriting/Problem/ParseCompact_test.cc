@@ -122,6 +122,25 @@ TEST(CompactReader, RulesAsRunsOfNodes) {
   EXPECT_EQ(variables, (std::vector<std::string>{"z", "x", "y"}));
 }
 
+TEST(CompactReader, BlocksReadAgainAsCommentLeaveNoNodes) {
+  struct Case {
+    const char* text;
+    std::size_t nodes;
+  };
+  const Case cases[] = {
+      {"(RULES a -> b)(RULES c -> d e)", 2},
+      {"(RULES a -> b)(RULES f(c, g(d) -> d))", 2},
+      {"(THEORY (EQUATIONS f(x) == g(x) y))(RULES a -> b)", 2},
+      {"(THEORY (EQUATIONS f(x) == g(x)) (AC f) ())", 0},
+      {"(VAR x)(RULES f(x) -> x)(RULES x(a) -> a)", 3},
+  };
+  for (const auto& c : cases) {
+    auto p = readProblem(c.text);
+    ASSERT_TRUE(p) << c.text;
+    EXPECT_EQ(p->nodes.size(), c.nodes) << c.text;
+  }
+}
+
 TEST(CompactReader, FallsBackOnlyWhereItCannotVouch) {
   // Bytes that are not UTF-8 are left to the exact reader.
   EXPECT_FALSE(readProblem("(COMMENT \xFF)"));
@@ -145,7 +164,8 @@ TEST(CompactReader, DeepTermsReadWithoutRecursing) {
   EXPECT_EQ(termEnd(p->nodes, p->strictRules[0].lhs), p->strictRules[0].rhs);
   EXPECT_EQ(p->nodes[depth - 1].arity, 1u);
   EXPECT_TRUE(p->nodes[depth].isVar());
-  // One ")" short: no rule can end, so the whole text fails.
+  // One ")" short: the block's "(" is never closed, so the text does not
+  // read.
   text.erase(text.size() - 7, 1);
   EXPECT_FALSE(readProblem(text));
 }
@@ -479,6 +499,20 @@ TEST(CompactReaderFile, ReadsLargeFilesWhole) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->strictRules.size(), 20000u);
   EXPECT_EQ(show(toTextProblem(*p)), exactOf(f.path()));
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(CompactReaderFile, ReadsWhatIsNoRegularFile) {
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string text = "(VAR x)(RULES f(x) -> x)";
+  ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(ends[1]);
+  auto p = readProblemFile("/proc/self/fd/" + std::to_string(ends[0]));
+  ::close(ends[0]);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(show(toTextProblem(*p)), show(toTextProblem(*readProblem(text))));
   std::setlocale(LC_ALL, "C");
 }
 
