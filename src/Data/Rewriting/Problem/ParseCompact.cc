@@ -679,17 +679,18 @@ std::optional<Problem> readProblemIn(std::string_view codeset, std::string_view 
 std::optional<Problem> readProblemFile(const std::string& path) {
   OpenFile file(path);
   struct stat st;
-  if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  // Only a regular file can be read again by the exact reader after this:
+  // a pipe or a device is left to it untouched.
+  if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const std::string codeset = textio::localeCodeset();
-  // A regular file is mapped, which spares the copy and the page faults of
-  // a buffer of its size (a tenth of the reading time at 10 MB); anything
-  // else is read to its end.
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+  // The file is mapped, which spares the copy and the page faults of a
+  // buffer of its size (8 of 58 ms at 10 MB).
+  if (st.st_size > 0) {
     MappedBytes mapped(file.fd(), static_cast<std::size_t>(st.st_size));
     if (mapped.ok()) return readProblemIn(codeset, mapped.bytes());
   }
   std::string bytes;
-  if (!readAll(file.fd(), S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0, bytes)) return std::nullopt;
+  if (!readAll(file.fd(), static_cast<std::size_t>(st.st_size), bytes)) return std::nullopt;
   return readProblemIn(codeset, bytes);
 }
 

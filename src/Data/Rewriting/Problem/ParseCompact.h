@@ -34,10 +34,11 @@ std::optional<Problem> readProblem(std::string_view text);
 /// the fast reader cannot vouch for the text.
 std::optional<Problem> readProblemIn(std::string_view codeset, std::string_view bytes);
 
-/// The problem of the file `path`, read whole and decoded in the locale's
-/// character set, or nothing on any failure at all (a file that cannot be
-/// opened or read, a directory, bytes that do not decode, a text the fast
-/// reader cannot vouch for).
+/// The problem of the regular file `path`, read whole and decoded in the
+/// locale's character set, or nothing on any failure at all (a file that
+/// cannot be opened or read, no regular file, bytes that do not decode, a
+/// text the fast reader cannot vouch for). A pipe or a device is not read
+/// at all, so that the exact reader still finds all of its bytes.
 std::optional<Problem> readProblemFile(const std::string& path);
 
 }  // namespace rewriting::compact

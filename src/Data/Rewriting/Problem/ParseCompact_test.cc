@@ -502,17 +502,21 @@ TEST(CompactReaderFile, ReadsLargeFilesWhole) {
   std::setlocale(LC_ALL, "C");
 }
 
-TEST(CompactReaderFile, ReadsWhatIsNoRegularFile) {
+TEST(CompactReaderFile, LeavesAPipeToTheExactReader) {
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   const std::string text = "(VAR x)(RULES f(x) -> x)";
   ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::close(ends[1]);
-  auto p = readProblemFile("/proc/self/fd/" + std::to_string(ends[0]));
+  EXPECT_FALSE(readProblemFile("/proc/self/fd/" + std::to_string(ends[0])));
+  // Every byte is still there.
+  std::string left(64, '\0');
+  ssize_t n = ::read(ends[0], left.data(), left.size());
   ::close(ends[0]);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(show(toTextProblem(*p)), show(toTextProblem(*readProblem(text))));
+  ASSERT_GE(n, 0);
+  left.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(left, text);
   std::setlocale(LC_ALL, "C");
 }
 
