@@ -581,7 +581,7 @@ class Reader {
 // failure.
 bool readAll(int fd, std::size_t size, std::string& out) {
   // One byte more than the size, so that the end is seen in the first go.
-  out.resize(size + 1 > 65536 ? size + 1 : 65536);
+  out.resize(size + 1 > 4096 ? size + 1 : 4096);
   std::size_t have = 0;
   for (;;) {
     if (have == out.size()) out.resize(out.size() * 2);
@@ -683,9 +683,11 @@ std::optional<Problem> readProblemFile(const std::string& path) {
   // a pipe or a device is left to it untouched.
   if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const std::string codeset = textio::localeCodeset();
-  // The file is mapped, which spares the copy and the page faults of a
-  // buffer of its size (8 of 58 ms at 10 MB).
-  if (st.st_size > 0) {
+  // A big file is mapped, which spares the copy and the page faults of a
+  // buffer of its size (8 of 58 ms at 10 MB); a small one is read, which
+  // costs less than mapping it.
+  constexpr off_t kMapFrom = off_t{1} << 18;
+  if (st.st_size >= kMapFrom) {
     MappedBytes mapped(file.fd(), static_cast<std::size_t>(st.st_size));
     if (mapped.ok()) return readProblemIn(codeset, mapped.bytes());
   }
