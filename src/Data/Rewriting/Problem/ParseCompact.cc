@@ -616,7 +616,9 @@ class OpenFile {
   int fd_ = -1;
 };
 
-// A file's bytes mapped into memory, unmapped with their owner.
+// A file's bytes mapped into memory, unmapped with their owner. A file
+// cut short by another process while it is mapped ends the run (SIGBUS);
+// problem files are not written while they are read.
 class MappedBytes {
  public:
   MappedBytes(int fd, std::size_t size) : size_(size) {
