@@ -107,7 +107,7 @@ std::string smallText() {
 TextProblem readText(const std::string& text) {
   auto r = rewriting::problem::fromString(text);
   if (!r.ok()) std::abort();
-  return r.problem();
+  return r.value();
 }
 
 void BM_RenameReadProblem(benchmark::State& state) {

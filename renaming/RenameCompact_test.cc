@@ -20,7 +20,7 @@ using rewriting::show;
 TextProblem read(const std::string& text) {
   auto r = rewriting::problem::fromString(text);
   EXPECT_TRUE(r.ok()) << text;
-  return r.ok() ? r.problem() : TextProblem{};
+  return r.ok() ? r.value() : TextProblem{};
 }
 
 // The compact renaming of the pair, in the general form.
@@ -116,7 +116,7 @@ TEST(RenameCompact, RenamesCorpusPairsAsTheGeneralForm) {
     std::stringstream text;
     text << in.rdbuf();
     auto r = rewriting::problem::fromString(text.str());
-    if (r.ok()) problems.push_back(std::move(r).problem());
+    if (r.ok()) problems.push_back(std::move(r).value());
   }
   ASSERT_GT(problems.size(), 100u);
   for (std::size_t i = 0; i < problems.size(); ++i)

@@ -226,7 +226,7 @@ TEST(ProblemPretty, WrittenProblemWithTheoryReadsBackToTheSameProblem) {
   EXPECT_TRUE(readsBack(p));
   auto back = fromString(written(p));
   ASSERT_TRUE(back.ok());
-  const auto& eq = std::get<Equations<std::string, std::string>>((*back.problem().theory)[1]).rules.at(0);
+  const auto& eq = std::get<Equations<std::string, std::string>>((*back.value().theory)[1]).rules.at(0);
   EXPECT_TRUE(eq.lhs.args().at(0).isVar());
 }
 
@@ -253,7 +253,7 @@ TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
     text << in.rdbuf();
     auto first = fromString(text.str());
     if (!first.ok()) continue;
-    const PS& p = first.problem();
+    const PS& p = first.value();
     EXPECT_TRUE(readsBack(p)) << f;
     withTheory += p.theory.has_value();
   }

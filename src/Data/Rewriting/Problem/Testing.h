@@ -34,7 +34,7 @@ inline ::testing::AssertionResult readsBack(const Problem<std::string, std::stri
     return ::testing::AssertionFailure() << "the written text does not read: " << problem::errorText(back.error())
                                          << "\n"
                                          << text;
-  const auto& q = back.problem();
+  const auto& q = back.value();
   auto blackOnly = [](std::string s) {
     s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; }), s.end());
     return s;
