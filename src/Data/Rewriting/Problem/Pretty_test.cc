@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/Testing.h"
 #include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
 
@@ -226,27 +227,36 @@ TEST(ProblemPretty, WrittenProblemWithTheoryReadsBackToTheSameProblem) {
   auto back = fromString(written(p));
   ASSERT_TRUE(back.ok());
   const PS& q = back.problem();
-  EXPECT_EQ(q.rules, p.rules);
-  EXPECT_EQ(q.variables, p.variables);
-  EXPECT_EQ(q.signature, p.signature);
+  EXPECT_EQ(testing::readBackDifference(p, q), "");
   ASSERT_TRUE(q.theory.has_value());
-  EXPECT_EQ(*q.theory, *p.theory);
   const auto& eq = std::get<Equations<std::string, std::string>>((*q.theory)[1]).rules.at(0);
   EXPECT_TRUE(eq.lhs.args().at(0).isVar());
-  // Written again, it gives the same blocks (the comment aside, and the
-  // start terms and strategy, which may come back as comment text).
-  PS again = q;
-  again.comment.reset();
-  PS plain = p;
-  plain.startTerms = q.startTerms;
-  plain.strategy = q.strategy;
-  plain.comment.reset();
-  EXPECT_EQ(written(again), written(plain));
+}
+
+TEST(ProblemPretty, ReadBackDifferenceNamesTheFieldThatDiffers) {
+  PS p = everyBlockProblem();
+  p.comment = " \u00a0 spaced\n";
+  auto back = fromString(written(p));
+  ASSERT_TRUE(back.ok());
+  PS q = back.problem();
+  EXPECT_EQ(q.comment, "spaced\n\n");
+  EXPECT_EQ(testing::readBackDifference(p, q), "");
+  q.variables.pop_back();
+  EXPECT_EQ(testing::readBackDifference(p, q), "variables differ:\n  [\"x\",\"y\"]\n  [\"x\"]");
+  q = back.problem();
+  q.strategy = Strategy::Full;
+  EXPECT_EQ(testing::readBackDifference(p, q), "strategies differ:\n  Innermost\n  Full");
+  q = back.problem();
+  q.comment = "spaced\n";
+  EXPECT_EQ(testing::readBackDifference(p, q), "comments differ:\n  Just \"spaced\\n\\n\"\n  Just \"spaced\\n\"");
+  // Written without a comment, it reads back without one.
+  p.comment.reset();
+  EXPECT_EQ(testing::readBackDifference(p, fromString(written(p)).problem()), "");
 }
 
 // Every problem of the smaller corpus folders, and every 25th of the TPDB,
-// reads back from its written text to the same rules, theory, variables
-// and signature, and writing it again gives the same text.
+// reads back from its written text to the same problem, but for what the
+// format loses by design.
 TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
   namespace fs = std::filesystem;
   const fs::path corpus = "/work/shared/corpus";
@@ -272,17 +282,7 @@ TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
     std::string out = written(p);
     auto back = fromString(out);
     ASSERT_TRUE(back.ok()) << f;
-    const PS& q = back.problem();
-    EXPECT_EQ(q.rules, p.rules) << f;
-    EXPECT_EQ(q.variables, p.variables) << f;
-    EXPECT_EQ(q.signature, p.signature) << f;
-    EXPECT_EQ(q.theory, p.theory) << f;
-    PS again = q, before = p;
-    again.comment.reset();
-    before.comment.reset();
-    before.startTerms = q.startTerms;
-    before.strategy = q.strategy;
-    EXPECT_EQ(written(again), written(before)) << f;
+    EXPECT_EQ(testing::readBackDifference(p, back.problem()), "") << f;
     withTheory += p.theory.has_value();
   }
   EXPECT_GT(withTheory, 10);
