@@ -1,0 +1,62 @@
+// Whatever the problem reader reads, written as corvel writes it, reads
+// back to the same problem, but for what the format loses by design, and
+// but for one kind of problem that the format cannot write: one whose
+// terms use a variable's name as a function symbol (a RULES block read
+// before the VAR block that declares the name). The VAR block is written
+// first, and a variable takes no argument list, so "x()" no longer reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/Testing.h"
+#include "fuzz/Fuzz.h"
+
+using namespace rewriting::problem;
+
+namespace {
+
+bool usesVariableAsSymbol(const TextProblem& p) {
+  std::set<std::string> variables(p.variables.begin(), p.variables.end());
+  std::vector<const TextTerm*> todo;
+  auto add = [&](const std::vector<TextRule>& rs) {
+    for (const auto& r : rs) todo.insert(todo.end(), {&r.lhs, &r.rhs});
+  };
+  add(p.rules.strictRules);
+  add(p.rules.weakRules);
+  if (p.theory)
+    for (const auto& entry : *p.theory)
+      if (const auto* eqs = std::get_if<rewriting::Equations<std::string, std::string>>(&entry)) add(eqs->rules);
+  while (!todo.empty()) {
+    const TextTerm* t = todo.back();
+    todo.pop_back();
+    if (t->isVar()) continue;
+    if (variables.contains(t->symbol())) return true;
+    for (const auto& a : t->args()) todo.push_back(&a);
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::useUtf8Locale();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto read = fromString(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!read.ok()) return 0;
+  const TextProblem& p = read.problem();
+  if (usesVariableAsSymbol(p)) return 0;
+  std::string text = rewriting::testing::writtenText(p);
+  auto back = fromString(text);
+  if (!back.ok()) fuzz::fail("the written text does not read back: " + errorText(back.error()) + "\n" + text);
+  auto d = rewriting::testing::readBackDifference(p, back.problem());
+  if (!d.empty()) fuzz::fail("the written text reads back to another problem: " + d + "\n" + text);
+  return 0;
+}
