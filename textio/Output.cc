@@ -8,6 +8,7 @@
 
 #include "textio/Decode.h"
 #include "textio/Iconv.h"
+#include "textio/ReplacedFile.h"
 
 namespace textio {
 
@@ -74,6 +75,11 @@ Output::Output(int fd, bool owned, std::string name, bool isStream)
     encoderError_ = enc.error();
 }
 
+Output::Output(std::unique_ptr<ReplacedFile> replaced, std::string name)
+    : Output(replaced->fd(), false, std::move(name), false) {
+  replaced_ = std::move(replaced);
+}
+
 Output::~Output() {
   if (owned_ && fd_ >= 0) ::close(fd_);
 }
@@ -85,6 +91,12 @@ Result<std::unique_ptr<Output>> Output::createFile(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fromErrno(errno, "openFile", path);
   return std::unique_ptr<Output>(new Output(fd, true, path, false));
+}
+
+Result<std::unique_ptr<Output>> Output::replaceFile(const std::string& path) {
+  auto opened = ReplacedFile::open(path);
+  if (!opened) return opened.error();
+  return std::unique_ptr<Output>(new Output(std::move(opened.value()), path));
 }
 
 Output& Output::standardOutput() {
@@ -156,6 +168,14 @@ Result<void> Output::flushWith(const char* location) {
 
 Result<void> Output::close() {
   auto r = flush();
+  if (replaced_) {
+    fd_ = -1;
+    if (!r) {
+      replaced_.reset();
+      return r;
+    }
+    return replaced_->commit();
+  }
   if (owned_ && fd_ >= 0) {
     int rc = ::close(fd_);
     int err = errno;

@@ -1,6 +1,7 @@
 #pragma once
 // Writing text: UTF-8 text encoded in the locale's character set, buffered,
-// to standard output or to a file created or emptied for it.
+// to standard output, to a file created or emptied for it, or to a file
+// replaced whole (the output file of `corvel -o`).
 
 #include <atomic>
 #include <cstddef>
@@ -14,6 +15,7 @@
 namespace textio {
 
 struct IconvHandle;
+class ReplacedFile;
 
 /// Encodes UTF-8 text into one character set.
 class Encoder {
@@ -53,6 +55,11 @@ class Output {
   /// empties it, for writing; a failure has the location "openFile".
   static Result<std::unique_ptr<Output>> createFile(const std::string& path);
 
+  /// The output file of `corvel -o`: `path` gets the text only when `close`
+  /// succeeds and keeps its old text otherwise (see `ReplacedFile`); fails
+  /// where `createFile` fails, with the same error.
+  static Result<std::unique_ptr<Output>> replaceFile(const std::string& path);
+
   /// Standard output, encoded in the locale's character set.
   static Output& standardOutput();
 
@@ -66,7 +73,8 @@ class Output {
   /// Writes out the buffer.
   Result<void> flush();
 
-  /// Flushes and closes the file (standard output stays open).
+  /// Flushes and closes the file (standard output stays open); a replaced
+  /// file takes its place now.
   Result<void> close();
 
   /// Whether `e` is the failure of a write to a pipe whose reading end
@@ -79,6 +87,7 @@ class Output {
 
  private:
   Output(int fd, bool owned, std::string name, bool isStream);
+  Output(std::unique_ptr<ReplacedFile> replaced, std::string name);
   Result<void> writeBytes(const char* data, std::size_t size, const char* location);
   Result<void> flushWith(const char* location);
   Result<void> append(std::string_view bytes);
@@ -96,6 +105,7 @@ class Output {
   std::atomic<std::size_t> used_{0};
   std::atomic<bool> flushing_{false};
   std::string scratch_;
+  std::unique_ptr<ReplacedFile> replaced_;  // owns `fd_` when there is one
 };
 
 }  // namespace textio

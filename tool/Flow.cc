@@ -14,6 +14,7 @@
 #include "options/Declaration.h"
 #include "renaming/RenameProblem.h"
 #include "textio/Output.h"
+#include "textio/ReplacedFile.h"
 #include "tool/Settings.h"
 
 namespace tool {
@@ -89,8 +90,11 @@ textio::Result<void> writeRenamed(textio::Output& dest, KeptUntilExit& k) {
   return dest.write("\n");
 }
 
-extern "C" void onInterrupt(int sig) {
-  textio::Output::flushStandardOutputFromSignal();
+// An ending signal leaves the output file as it was; the interrupt also
+// lets standard output show what it holds.
+extern "C" void onEndingSignal(int sig) {
+  textio::ReplacedFile::removeTemporaryFromSignal();
+  if (sig == SIGINT) textio::Output::flushStandardOutputFromSignal();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -112,15 +116,19 @@ std::string problemPath(const std::string& database, const std::string& identifi
 
 void installSignalHandling() {
   std::signal(SIGPIPE, SIG_IGN);
-  // An interrupt that the parent chose to ignore (a background job) stays
-  // ignored.
-  struct sigaction old {};
-  sigaction(SIGINT, nullptr, &old);
-  if (old.sa_handler == SIG_IGN) return;
+  // Beyond the file-size limit a write fails (EFBIG) and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction sa {};
-  sa.sa_handler = onInterrupt;
+  sa.sa_handler = onEndingSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+  for (int sig : textio::kEndingSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : textio::kEndingSignals) {
+    // A signal that the parent chose to ignore (an interrupt of a
+    // background job) stays ignored.
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
 }
 
 namespace {
@@ -151,7 +159,7 @@ int runUnguarded(const std::string& program, int argc, char** argv) {
   // so it may be one of them.
   std::unique_ptr<textio::Output> file;
   if (settings.output) {
-    auto created = textio::Output::createFile(*settings.output);
+    auto created = textio::Output::replaceFile(*settings.output);
     if (!created) return failWith(program, created.error());
     file = std::move(created.value());
   }

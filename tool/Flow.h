@@ -16,8 +16,9 @@ std::string problemPath(const std::string& database, const std::string& identifi
 /// that exhausts memory ends with the report "out of memory".
 int run(int argc, char** argv);
 
-/// Installs the handling of a closed pipe (a failed write, not a signal)
-/// and of the terminal interrupt (standard output is flushed first).
+/// Installs the handling of a closed pipe and of the file-size limit (a
+/// failed write, not a signal), and of the ending signals (the output
+/// file keeps its old text; on the interrupt standard output is flushed).
 void installSignalHandling();
 
 }  // namespace tool

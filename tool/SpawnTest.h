@@ -73,8 +73,11 @@ class SpawnTest : public ::testing::Test {
 
   /// Runs `program` (corvel unless given) with argv[0] `inv.argv0`.
   Outcome run(const Invocation& inv, const std::string& program = CORVEL_BINARY) {
-    auto outPath = dir_.parent_path() / (dir_.filename().string() + ".out");
-    auto errPath = dir_.parent_path() / (dir_.filename().string() + ".err");
+    return finish(start(inv, program), inv);
+  }
+
+  /// Starts `program` as `run` does and returns its process id at once.
+  pid_t start(const Invocation& inv, const std::string& program = CORVEL_BINARY) {
     std::map<std::string, std::string> env = {{"LC_ALL", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
     for (const auto& [k, v] : inv.env) env[k] = v;
     std::vector<std::string> envText;
@@ -86,6 +89,7 @@ class SpawnTest : public ::testing::Test {
     for (auto& e : envText) envp.push_back(e.data());
     argv.push_back(nullptr);
     envp.push_back(nullptr);
+    auto [outPath, errPath] = capturePaths();
     std::string stdoutTarget = inv.stdoutPath.value_or(outPath.string());
 
     pid_t pid = ::fork();
@@ -99,6 +103,12 @@ class SpawnTest : public ::testing::Test {
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(122);
     }
+    return pid;
+  }
+
+  /// Waits for the run `pid` that `start` began with `inv`.
+  Outcome finish(pid_t pid, const Invocation& inv) {
+    auto [outPath, errPath] = capturePaths();
     Outcome r;
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -123,6 +133,11 @@ class SpawnTest : public ::testing::Test {
   }
 
  private:
+  std::pair<std::filesystem::path, std::filesystem::path> capturePaths() const {
+    return {dir_.parent_path() / (dir_.filename().string() + ".out"),
+            dir_.parent_path() / (dir_.filename().string() + ".err")};
+  }
+
   std::filesystem::path dir_;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+// Renaming on the compact form: the renaming of `RenameProblem.h`, chosen
+// over the distinct names of the two problems and applied with one lookup
+// per occurrence.
+
+#include "Data/Rewriting/Problem/Compact.h"
+
+namespace renaming {
+
+/// Renames the function symbols and variables of `second` in place against
+/// the names that `first` reserves, exactly as `renameProblem` renames the
+/// general form.
+void renameProblem(const rewriting::compact::Problem& first, rewriting::compact::Problem& second);
+
+}  // namespace renaming

@@ -1,0 +1,128 @@
+#pragma once
+// A read problem held compactly: every name once in the problem's name
+// table, every term a run of nodes in the problem's node store, in
+// pre-order. This is the form the tool reads, renames and writes; the
+// general `Problem` over texts converts to and from it.
+//
+//   (VAR x) (RULES f(x,a) -> x)
+//   names: x f a        nodes: [f/2] [x var] [a/0] [x var]
+//   strictRules: {lhs = 0, rhs = 3}
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Data/Rewriting/Problem/Type.h"
+
+namespace rewriting::compact {
+
+/// A name's number in its problem's `NameTable`.
+using NameId = std::uint32_t;
+
+/// The distinct names of one problem, function symbols and variables alike,
+/// each held once; numbers are given in the order names are first added.
+class NameTable {
+ public:
+  NameTable();
+  NameTable(NameTable&&) noexcept;
+  NameTable& operator=(NameTable&&) noexcept;
+  NameTable(const NameTable&);
+  NameTable& operator=(const NameTable&);
+  ~NameTable();
+
+  /// The number of `text`, which is added when it is new.
+  NameId intern(std::string_view text);
+  /// The number of `text` when it is held.
+  std::optional<NameId> find(std::string_view text) const;
+  /// The text of a held name; it stays valid as long as the table does.
+  std::string_view text(NameId id) const;
+  /// The number of characters (code points) of a held name.
+  std::uint32_t width(NameId id) const;
+  /// How many names are held.
+  std::size_t size() const;
+  /// Every held number, ordered as the texts are (by code point, a proper
+  /// prefix first).
+  std::vector<NameId> inTextOrder() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// The arity of a node that is a variable.
+inline constexpr std::uint32_t variableArity = UINT32_MAX;
+
+/// One occurrence of a name in a term; a function symbol's arguments are
+/// the terms that follow it.
+struct Node {
+  NameId name;
+  std::uint32_t arity;  // `variableArity` for a variable
+
+  bool isVar() const { return arity == variableArity; }
+  friend bool operator==(const Node&, const Node&) = default;
+};
+
+/// A term: the index of its first node; its nodes follow in pre-order.
+using TermRef = std::uint32_t;
+
+/// A rule: its two sides.
+struct Rule {
+  TermRef lhs;
+  TermRef rhs;
+};
+
+/// A property (such as "AC") of a list of function symbols.
+struct SymbolProperty {
+  std::string name;
+  std::vector<NameId> symbols;
+};
+
+/// Equations of a theory, each held as a rule.
+struct Equations {
+  std::vector<Rule> rules;
+};
+
+/// A theory entry.
+using Theory = std::variant<SymbolProperty, Equations>;
+
+/// One problem, with the names and nodes its fields refer to. The list of
+/// function symbols that the general `Problem` holds in `symbols` is not
+/// kept: `symbols` computes it.
+struct Problem {
+  StartTerms startTerms = StartTerms::AllTerms;
+  Strategy strategy = Strategy::Full;
+  std::optional<std::vector<Theory>> theory;
+  std::vector<Rule> strictRules;
+  std::vector<Rule> weakRules;
+  std::vector<NameId> variables;
+  std::optional<std::vector<std::pair<NameId, Arity>>> signature;
+  std::optional<std::string> comment;
+
+  NameTable names;
+  std::vector<Node> nodes;
+};
+
+/// The index one past the last node of the term at `t`.
+TermRef termEnd(const std::vector<Node>& nodes, TermRef t);
+
+/// The function symbols of the strict and then the weak rules, one entry
+/// per occurrence (left side first, pre-order): the general problem's
+/// `symbols`.
+std::vector<NameId> symbols(const Problem& p);
+
+/// The term at `t` in the general form over texts.
+rewriting::Term<std::string, std::string> toTextTerm(const Problem& p, TermRef t);
+
+/// The problem in the general form over texts.
+rewriting::Problem<std::string, std::string> toTextProblem(const Problem& p);
+
+/// The general problem over texts in compact form; `toTextProblem` gives
+/// it back.
+Problem fromTextProblem(const rewriting::Problem<std::string, std::string>& p);
+
+}  // namespace rewriting::compact

@@ -1,0 +1,233 @@
+// End-to-end tests of the output file: it gets the renamed problem whole
+// or keeps its old text, whatever ends the run.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "tool/SpawnTest.h"
+
+namespace tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFirst = "(VAR x y)\n(RULES\n  f(x, y) -> g(x)\n)\n";
+const std::string kSecond = "(VAR x)\n(RULES\n  f(x) -> y\n  g(x, x) -> x\n)\n";
+const std::string kRenamed = "(VAR\n    x\n)\n(RULES\n    f'(x) -> y'()\n    g'(x,x) -> x\n)\n\n";
+
+// A second problem whose renaming and writing take a while.
+std::string manyRules(int count) {
+  std::string text = "(VAR x)\n(RULES\n";
+  for (int i = 0; i < count; ++i) text += "  f" + std::to_string(i) + "(x) -> g(x, x, x)\n";
+  return text + ")\n";
+}
+
+class RunWithOutputFile : public SpawnTest {
+ protected:
+  void SetUp() override {
+    SpawnTest::SetUp();
+    write("a.trs", kFirst);
+    write("b.trs", kSecond);
+  }
+
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir())) found.insert(e.path().filename().string());
+    return found;
+  }
+
+  struct stat status(const std::string& name) const {
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir() / name).c_str(), &st), 0) << name;
+    return st;
+  }
+};
+
+TEST_F(RunWithOutputFile, ReplacesTheFileWhole) {
+  const std::string longName(255, 'n');
+  write(longName, "old");
+  write("sub/old.trs", std::string(100000, 'z'));
+  const std::vector<std::string> paths = {"b.trs", "new.trs", longName, "sub/old.trs", (dir() / "abs.trs").string()};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    Outcome r = run({{"a", "b", "-o", path}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(slurp(dir() / path), kRenamed);
+    write("b.trs", kSecond);
+  }
+  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "new.trs", longName, "sub", "abs.trs"}));
+  EXPECT_EQ(read("sub/old.trs"), kRenamed);
+}
+
+TEST_F(RunWithOutputFile, FileSizeLimitKeepsTheInput) {
+  const std::string input = manyRules(40000);
+  write("long.trs", input);
+  Outcome r = bash("ulimit -f 100; corvel a long -o long.trs");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "corvel: long.trs: hPutStr: resource exhausted (File too large)\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(read("long.trs") == input) << "long.trs changed";
+  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "long.trs"}));
+
+  // Standard output meets the limit in a write that fails, too.
+  r = bash("ulimit -f 100; corvel a long > shown.trs");
+  EXPECT_EQ(r.err, "corvel: <stdout>: hPutStr: resource exhausted (File too large)\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(RunWithOutputFile, ExhaustedMemoryWhileWritingKeepsTheInput) {
+  // The second problem followed by a stray "(": reading it to its end
+  // needs as much as reading the problem; renaming and laying it out need
+  // far more.
+  std::string big = "(VAR x)\n(RULES\n";
+  for (int i = 0; i < 100'000; ++i) big += "f(x,g(x),h(a,b)) -> g(x)\n";
+  big += ")\n";
+  write("big.trs", big);
+  write("unfinished.trs", big + "(");
+  // The least address space (in KiB) in which both problems can be read.
+  int limit = 0;
+  for (int kib = 60'000; kib <= 400'000 && limit == 0; kib += 10'000) {
+    Outcome read = bash("ulimit -v " + std::to_string(kib) + "; corvel a unfinished");
+    if (read.err == "corvel: user error (mzero)\n") limit = kib;
+  }
+  ASSERT_NE(limit, 0) << "no address space found in which the problems can be read";
+
+  Outcome r = bash("ulimit -v " + std::to_string(limit) + "; corvel a big -o big.trs");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "corvel: out of memory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(read("big.trs") == big) << "big.trs changed";
+  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "big.trs", "unfinished.trs"}));
+}
+
+TEST_F(RunWithOutputFile, SymbolicLinksAreFollowed) {
+  write("real.trs", "old");
+  write("sub/real.trs", "old");
+  // link, what it points to, the file replaced.
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"link.trs", "real.trs", "real.trs"},
+      {"sub/link.trs", "real.trs", "sub/real.trs"},
+      {"chain.trs", "sub/link.trs", "sub/real.trs"},
+      {"abs.trs", (dir() / "real.trs").string(), "real.trs"},
+      {"dangling.trs", "made.trs", "made.trs"},
+  };
+  for (const auto& [link, to, replaced] : cases) {
+    SCOPED_TRACE(link);
+    fs::create_symlink(to, dir() / link);
+    Outcome r = run({{"a", "b", "-o", link}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read(replaced), kRenamed);
+    EXPECT_EQ(fs::read_symlink(dir() / link), to);
+    write(replaced, "old");
+  }
+  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "real.trs", "sub", "link.trs", "chain.trs", "abs.trs",
+                                            "dangling.trs", "made.trs"}));
+}
+
+TEST_F(RunWithOutputFile, KeepsPermissionBitsAndOwner) {
+  write("odd.trs", "old");
+  ::chmod((dir() / "odd.trs").c_str(), 0654);
+  // The file-creation mask is for new files only.
+  Outcome r = bash("umask 077; corvel a b -o odd.trs");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("odd.trs"), kRenamed);
+  EXPECT_EQ(status("odd.trs").st_mode & 07777, 0654u);
+
+  if (::geteuid() != 0) return;
+  // Only root writes a read-only file, or one of another owner.
+  write("locked.trs", "old");
+  ASSERT_EQ(::chown((dir() / "locked.trs").c_str(), 1234, 5678), 0);
+  ::chmod((dir() / "locked.trs").c_str(), 0444);
+  r = run({{"a", "b", "-o", "locked.trs"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("locked.trs"), kRenamed);
+  struct stat st = status("locked.trs");
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+}
+
+TEST_F(RunWithOutputFile, WritesInPlaceWhatIsNoPlainFile) {
+  EXPECT_EQ(run({{"a", "b", "-o", "/dev/null"}}).status, 0);
+
+  ASSERT_EQ(::mkfifo((dir() / "pipe").c_str(), 0644), 0);
+  Outcome r = bash("cat pipe > got & corvel a b -o pipe; wait; cat got");
+  EXPECT_EQ(r.out, kRenamed);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(S_ISFIFO(status("pipe").st_mode));
+
+  // Files with two links and standard output stay the files they are.
+  write("one.trs", "old text that is longer than the new one\n" + std::string(1000, 'z'));
+  fs::create_hard_link(dir() / "one.trs", dir() / "two.trs");
+  write("shown.trs", "old");
+  const ino_t shown = status("shown.trs").st_ino;
+  Invocation inv{{"a", "b", "-o", "one.trs"}};
+  EXPECT_EQ(run(inv).status, 0);
+  inv = Invocation{{"a", "b", "-o", "/dev/stdout"}};
+  inv.stdoutPath = (dir() / "shown.trs").string();
+  EXPECT_EQ(run(inv).status, 0);
+  EXPECT_EQ(read("two.trs"), kRenamed);
+  EXPECT_EQ(status("one.trs").st_ino, status("two.trs").st_ino);
+  EXPECT_EQ(read("shown.trs"), kRenamed);
+  EXPECT_EQ(status("shown.trs").st_ino, shown);
+
+  if (::geteuid() == 0) return;
+  // A directory where no new file can be made.
+  write("locked/out.trs", "old");
+  ::chmod((dir() / "locked").c_str(), 0555);
+  r = run({{"a", "b", "-o", "locked/out.trs"}});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("locked/out.trs"), kRenamed);
+}
+
+TEST_F(RunWithOutputFile, EndingSignalsWhileWritingKeepTheInput) {
+  const std::string input = manyRules(100000);
+  write("long.trs", input);
+  const std::size_t written = run({{"a", "long"}}).out.size();
+  const std::set<std::string> before = names();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Invocation inv{{"a", "long", "-o", "long.trs"}};
+    pid_t pid = start(inv);
+    // Wait for the temporary file, then hold the run while it is still
+    // being written.
+    std::string temporary;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (temporary.empty() && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& name : names())
+        if (!before.count(name)) temporary = name;
+      if (temporary.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(pid, SIGSTOP);
+    int stopped = 0;
+    ::waitpid(pid, &stopped, WUNTRACED);
+    struct stat st {};
+    bool writing = !temporary.empty() && ::stat((dir() / temporary).c_str(), &st) == 0 &&
+                   static_cast<std::size_t>(st.st_size) < written;
+    ::kill(pid, sig);
+    ::kill(pid, SIGCONT);
+    Outcome r = finish(pid, inv);
+    ASSERT_TRUE(writing) << "the run was not caught while writing";
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 128 + sig);
+    EXPECT_TRUE(read("long.trs") == input) << "long.trs changed";
+    EXPECT_EQ(names(), before);
+  }
+}
+
+}  // namespace
+}  // namespace tool
