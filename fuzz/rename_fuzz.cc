@@ -5,7 +5,8 @@
 // the second problem (function symbols, declared or not, and variables)
 // stay distinct; no new name clashes with the first problem; undeclared
 // symbols keep their names; and the written result reads back to the
-// renamed problem, but for what the format loses by design.
+// renamed problem, but for what the format loses by design. The renaming
+// of the compact form gives the same problem.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
+#include "renaming/RenameCompact.h"
 #include "renaming/RenameProblem.h"
 
 namespace {
@@ -117,6 +120,11 @@ Correspondence correspond(const TextProblem& second, const TextProblem& renamed)
 
 void check(const TextProblem& first, const TextProblem& second) {
   TextProblem renamed = renaming::renameProblem(first, second);
+  auto compact = rewriting::compact::fromTextProblem(second);
+  renaming::renameProblem(rewriting::compact::fromTextProblem(first), compact);
+  auto d = rewriting::testing::problemDifference(renamed, rewriting::compact::toTextProblem(compact));
+  if (!d.empty()) fuzz::fail("the compact form is renamed otherwise: " + d);
+
   Correspondence c = correspond(second, renamed);
 
   // Distinct names, of whatever kind, stay distinct.
@@ -160,7 +168,7 @@ void check(const TextProblem& first, const TextProblem& second) {
   auto back = rewriting::problem::fromString(text);
   if (!back.ok())
     fuzz::fail("the renamed problem does not read back: " + rewriting::problem::errorText(back.error()) + "\n" + text);
-  auto d = rewriting::testing::readBackDifference(renamed, back.problem());
+  d = rewriting::testing::readBackDifference(renamed, back.problem());
   if (!d.empty()) fuzz::fail("the renamed problem reads back to another problem: " + d + "\n" + text);
 }
 

@@ -4,6 +4,7 @@
 // terms use a variable's name as a function symbol (a RULES block read
 // before the VAR block that declares the name). The VAR block is written
 // first, and a variable takes no argument list, so "x()" no longer reads.
+// The compact form of what reads converts back to it unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
@@ -52,11 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto read = fromString(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!read.ok()) return 0;
   const TextProblem& p = read.problem();
+  auto d = rewriting::testing::problemDifference(
+      p, rewriting::compact::toTextProblem(rewriting::compact::fromTextProblem(p)));
+  if (!d.empty()) fuzz::fail("the compact form converts back to another problem: " + d);
+
   if (usesVariableAsSymbol(p)) return 0;
   std::string text = rewriting::testing::writtenText(p);
   auto back = fromString(text);
   if (!back.ok()) fuzz::fail("the written text does not read back: " + errorText(back.error()) + "\n" + text);
-  auto d = rewriting::testing::readBackDifference(p, back.problem());
+  d = rewriting::testing::readBackDifference(p, back.problem());
   if (!d.empty()) fuzz::fail("the written text reads back to another problem: " + d + "\n" + text);
   return 0;
 }
