@@ -164,7 +164,7 @@ void check(const TextProblem& first, const TextProblem& second) {
   for (const auto& [from, to] : c.variables())
     if (reserved.contains(to)) fuzz::fail("the variable " + from + " became the first's function symbol " + to);
 
-  std::string text = rewriting::testing::writtenText(renamed);
+  std::string text = rewriting::testing::written(renamed);
   auto back = rewriting::problem::fromString(text);
   if (!back.ok())
     fuzz::fail("the renamed problem does not read back: " + rewriting::problem::errorText(back.error()) + "\n" + text);

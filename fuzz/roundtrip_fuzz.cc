@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!d.empty()) fuzz::fail("the compact form converts back to another problem: " + d);
 
   if (usesVariableAsSymbol(p)) return 0;
-  std::string text = rewriting::testing::writtenText(p);
+  std::string text = rewriting::testing::written(p);
   auto back = fromString(text);
   if (!back.ok()) fuzz::fail("the written text does not read back: " + errorText(back.error()) + "\n" + text);
   d = rewriting::testing::readBackDifference(p, back.problem());

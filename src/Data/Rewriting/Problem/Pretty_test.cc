@@ -27,9 +27,7 @@ std::string render(std::int64_t width, const document::Doc& d) {
   return document::displayS(document::renderSmart(1.0f, width, d));
 }
 
-std::string written(const PS& p, std::int64_t width = 400) {
-  return render(width, prettyWST<std::string, std::string>(document::string, document::string, p));
-}
+using testing::written;
 
 std::string summary(const PS& p, std::int64_t width = 400) {
   return render(width, prettyProblem<std::string, std::string>(document::string, document::string, p));

@@ -2,6 +2,7 @@
 // Comparing problems in tests and fuzz targets: field by field, and a
 // written problem with the problem that its text reads back to.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,12 @@
 
 namespace rewriting::testing {
 
-/// The problem in the problem format as corvel writes it: rendered at page
-/// width 400 with ribbon fraction 1.0, without the final line feed.
-inline std::string writtenText(const problem::TextProblem& p) {
-  return document::displayS(
-      document::renderSmart(1.0f, 400, problem::prettyWST<std::string, std::string>(document::string, document::string, p)));
+/// The problem in the problem format as corvel lays it out: ribbon
+/// fraction 1.0, page width 400 unless another is given; without the final
+/// line feed.
+inline std::string written(const problem::TextProblem& p, std::int64_t width = 400) {
+  return document::displayS(document::renderSmart(
+      1.0f, width, problem::prettyWST<std::string, std::string>(document::string, document::string, p)));
 }
 
 namespace detail {
