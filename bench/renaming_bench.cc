@@ -80,8 +80,8 @@ void BM_RenameProblemAgainstItself(benchmark::State& state) {
 }
 BENCHMARK(BM_RenameProblemAgainstItself)->Unit(benchmark::kMillisecond);
 
-// A problem text of about 10 MB as the reader gives it: 85,000 rules of 29
-// nodes each and 28,000 weak rules of 8, some 2.7 million nodes.
+// A problem text of about 10 MB as the reader gives it: 85,000 rules of 27
+// nodes each and 28,000 weak rules of 8, some 2.5 million nodes.
 std::string bigText(int rules) {
   std::string t = "(VAR x y z)\n(RULES\n";
   for (int i = 0; i < rules; ++i) {

@@ -224,13 +224,8 @@ const Doc& asciiChar(char c) {
 
 // The number of code points, counted the way `text::nextUtf8` steps.
 std::int64_t codePoints(std::string_view s) {
-  // ASCII runs eight bytes at a time: each byte is one code point.
   std::size_t i = 0;
-  for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & 0x8080808080808080u) break;
-  }
-  auto n = static_cast<std::int64_t>(i);
+  std::int64_t n = 0;
   while (i < s.size()) {
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {

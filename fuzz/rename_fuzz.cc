@@ -6,7 +6,7 @@
 // stay distinct; no new name clashes with the first problem; undeclared
 // symbols keep their names; and the written result reads back to the
 // renamed problem, but for what the format loses by design. The renaming
-// of the compact form gives the same problem.
+// of the compact form gives the same problem, and its writer the same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,7 @@
 
 #include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
 #include "renaming/RenameCompact.h"
@@ -124,6 +125,8 @@ void check(const TextProblem& first, const TextProblem& second) {
   renaming::renameProblem(rewriting::compact::fromTextProblem(first), compact);
   auto d = rewriting::testing::problemDifference(renamed, rewriting::compact::toTextProblem(compact));
   if (!d.empty()) fuzz::fail("the compact form is renamed otherwise: " + d);
+  if (rewriting::compact::writeProblem(compact) != rewriting::testing::written(renamed))
+    fuzz::fail("the compact writer writes the renamed problem otherwise");
 
   Correspondence c = correspond(second, renamed);
 
@@ -164,12 +167,8 @@ void check(const TextProblem& first, const TextProblem& second) {
   for (const auto& [from, to] : c.variables())
     if (reserved.contains(to)) fuzz::fail("the variable " + from + " became the first's function symbol " + to);
 
-  std::string text = rewriting::testing::written(renamed);
-  auto back = rewriting::problem::fromString(text);
-  if (!back.ok())
-    fuzz::fail("the renamed problem does not read back: " + rewriting::problem::errorText(back.error()) + "\n" + text);
-  d = rewriting::testing::readBackDifference(renamed, back.problem());
-  if (!d.empty()) fuzz::fail("the renamed problem reads back to another problem: " + d + "\n" + text);
+  d = rewriting::testing::readBackMismatch(renamed);
+  if (!d.empty()) fuzz::fail("the renamed problem: " + d);
 }
 
 }  // namespace

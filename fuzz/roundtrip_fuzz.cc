@@ -4,7 +4,8 @@
 // terms use a variable's name as a function symbol (a RULES block read
 // before the VAR block that declares the name). The VAR block is written
 // first, and a variable takes no argument list, so "x()" no longer reads.
-// The compact form of what reads converts back to it unchanged.
+// The compact form of what reads converts back to it unchanged, and its
+// writer gives the same text as the general writer.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
 
@@ -54,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto read = fromString(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!read.ok()) return 0;
   const TextProblem& p = read.problem();
-  auto d = rewriting::testing::problemDifference(
-      p, rewriting::compact::toTextProblem(rewriting::compact::fromTextProblem(p)));
+  auto compact = rewriting::compact::fromTextProblem(p);
+  auto d = rewriting::testing::problemDifference(p, rewriting::compact::toTextProblem(compact));
   if (!d.empty()) fuzz::fail("the compact form converts back to another problem: " + d);
+  std::string text = rewriting::testing::written(p);
+  std::string compactText = rewriting::compact::writeProblem(compact);
+  if (compactText != text) fuzz::fail("the compact writer writes\n" + compactText + "\nfor\n" + text);
 
   if (usesVariableAsSymbol(p)) return 0;
-  std::string text = rewriting::testing::written(p);
-  auto back = fromString(text);
-  if (!back.ok()) fuzz::fail("the written text does not read back: " + errorText(back.error()) + "\n" + text);
-  d = rewriting::testing::readBackDifference(p, back.problem());
-  if (!d.empty()) fuzz::fail("the written text reads back to another problem: " + d + "\n" + text);
+  d = rewriting::testing::readBackMismatch(p);
+  if (!d.empty()) fuzz::fail(d);
   return 0;
 }

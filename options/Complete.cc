@@ -92,13 +92,14 @@ std::vector<std::string> flagNames(const Declaration& decl) {
   return out;
 }
 
-std::string functionName(const std::string& program) {
+// A shell function name made of the program name and `role`.
+std::string functionName(const std::string& program, const std::string& role = "complete") {
   std::string name = "_";
   for (char c : program) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     name += ok ? c : '_';
   }
-  return name + "_complete";
+  return name + "_" + role;
 }
 
 // The program name quoted for the shell.
@@ -194,13 +195,37 @@ std::vector<std::string> completions(const Declaration& decl, const std::vector<
 
 std::string bashScript(const Declaration& decl) {
   const std::string fn = functionName(decl.program);
+  const std::string unquote = functionName(decl.program, "unquote");
   const std::string prog = shellWord(decl.program);
   return "# bash completion for " + decl.program + "; load it with: source <(" + decl.program +
-         " --help=bash)\n" + fn +
+         " --help=bash)\n" + unquote +
+         "()\n"
+         "{\n"
+         "    # The word's text after quote removal in REPLY; a quote left open\n"
+         "    # at its end in quote, and the text before that quote in before.\n"
+         "    local s=$1 c\n"
+         "    REPLY= quote= before=\n"
+         "    while [[ -n $s ]]; do\n"
+         "        c=${s:0:1} s=${s:1}\n"
+         "        if [[ $quote == \\' ]]; then\n"
+         "            [[ $c == \\' ]] && quote= || REPLY+=$c\n"
+         "        elif [[ $c == \\\\ ]]; then\n"
+         "            if [[ $quote != \\\" || $s == [\\$\\`\\\"\\\\]* ]]; then c=${s:0:1} s=${s:1}; fi\n"
+         "            REPLY+=$c\n"
+         "        elif [[ -z $quote && $c == [\\'\\\"] ]]; then\n"
+         "            quote=$c before=$REPLY\n"
+         "        elif [[ $quote == \\\" && $c == \\\" ]]; then\n"
+         "            quote=\n"
+         "        else\n"
+         "            REPLY+=$c\n"
+         "        fi\n"
+         "    done\n"
+         "}\n" +
+         fn +
          "()\n"
          "{\n"
          "    local -a words=() found=()\n"
-         "    local i n=-1 cur=0 joined=0 token prefix c q\n"
+         "    local i n=-1 cur=0 joined=0 token prefix c q REPLY quote before open lead\n"
          "    # Put back together the words that bash cut at \"=\".\n"
          "    for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do\n"
          "        token=${COMP_WORDS[i]}\n"
@@ -213,14 +238,28 @@ std::string bashScript(const Declaration& decl) {
          "        ((i == COMP_CWORD)) && cur=$n\n"
          "    done\n"
          "    ((n < 0)) && { words=(\"\"); cur=0; }\n"
-         "    prefix=${words[cur]%\"${COMP_WORDS[COMP_CWORD]}\"}\n"
+         "    " + unquote + " \"${words[cur]%\"${COMP_WORDS[COMP_CWORD]}\"}\"\n"
+         "    prefix=$REPLY\n"
+         "    # The program gets the words as the shell will pass them.\n"
+         "    for ((i = 0; i <= n; i++)); do\n"
+         "        " + unquote + " \"${words[i]}\"\n"
+         "        words[i]=$REPLY\n"
+         "        ((i == cur)) && open=$quote lead=$before\n"
+         "    done\n"
          "    mapfile -t found < <(" +
          kCompleteVariable + "=$cur " + prog +
          " \"${words[@]}\" 2>/dev/null)\n"
          "    COMPREPLY=()\n"
          "    for c in \"${found[@]}\"; do\n"
-         "        c=${c#\"$prefix\"}\n"
-         "        printf -v q %q \"$c\"\n"
+         "        # Inside an open quote readline replaces the text after the\n"
+         "        # quote, which is quoted as that quote needs.\n"
+         "        if [[ $open == \\' ]]; then\n"
+         "            c=${c#\"$lead\"} q=${c//\\'/\\'\\\\\\'\\'}\n"
+         "        elif [[ -n $open ]]; then\n"
+         "            c=${c#\"$lead\"} q=${c//\\\\/\\\\\\\\} q=${q//\\\"/\\\\\\\"} q=${q//\\$/\\\\\\$} q=${q//\\`/\\\\\\`}\n"
+         "        else\n"
+         "            printf -v q %q \"${c#\"$prefix\"}\"\n"
+         "        fi\n"
          "        COMPREPLY+=(\"$q\")\n"
          "    done\n"
          "    if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} == */ || ${COMPREPLY[0]} == *= ]]; then\n"
@@ -238,11 +277,16 @@ std::string zshScript(const Declaration& decl) {
   return "#compdef " + decl.program + "\n# zsh completion for " + decl.program + "; load it with: source <(" +
          decl.program + " --help=zsh)\n" + fn +
          "() {\n"
-         "    local -a found spaced unspaced\n"
+         "    local -a args found spaced unspaced\n"
          "    local c\n"
+         "    # The program gets the words as the shell will pass them. The word\n"
+         "    # under the cursor is PREFIX and SUFFIX, quoted for the quote that\n"
+         "    # the cursor is in.\n"
+         "    args=(\"${(@Q)words[2,-1]}\")\n"
+         "    args[CURRENT-1]=${(Q)${:-$compstate[quote]$PREFIX$SUFFIX${compstate[quote]#\\$}}}\n"
          "    found=(\"${(@f)$(" +
          kCompleteVariable + "=$((CURRENT - 2)) " + prog +
-         " \"${(@)words[2,-1]}\" 2>/dev/null)}\")\n"
+         " \"${(@)args}\" 2>/dev/null)}\")\n"
          "    for c in $found; do\n"
          "        [[ -z $c ]] && continue\n"
          "        if [[ $c == */ || $c == *= ]]; then unspaced+=(\"$c\"); else spaced+=(\"$c\"); fi\n"
@@ -251,8 +295,17 @@ std::string zshScript(const Declaration& decl) {
          "    (( $#unspaced )) && compadd -U -S '' -- \"${unspaced[@]}\"\n"
          "    return 0\n"
          "}\n"
-         "compdef " +
-         fn + " " + prog + "\n";
+         "# Sourced, the script registers its function; autoloaded from $fpath,\n"
+         "# it is the body of the completion function and completes.\n"
+         "if [[ $zsh_eval_context[-1] == (file|eval) ]]; then\n"
+         "    compdef " +
+         fn + " " + prog +
+         "\n"
+         "else\n"
+         "    " +
+         fn +
+         " \"$@\"\n"
+         "fi\n";
 }
 
 }  // namespace options

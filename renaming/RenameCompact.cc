@@ -18,15 +18,22 @@ using rewriting::compact::TermRef;
 
 constexpr std::uint32_t none = UINT32_MAX;
 
-// Calls `visit(node)` for every node of the strict and then the weak
-// rules, each side in pre-order, left side first.
+// Calls `visit(node)` for every node of the rules `rs`, each side in
+// pre-order, left side first.
+template <class Visit>
+void eachNode(const Problem& p, const std::vector<Rule>& rs, Visit&& visit) {
+  for (const Rule& r : rs)
+    for (TermRef t : {r.lhs, r.rhs}) {
+      TermRef end = rewriting::compact::termEnd(p.nodes, t);
+      for (TermRef i = t; i < end; ++i) visit(p.nodes[i]);
+    }
+}
+
+// The same for the strict and then the weak rules.
 template <class Visit>
 void eachRuleNode(const Problem& p, Visit&& visit) {
-  for (const auto* rules : {&p.strictRules, &p.weakRules})
-    for (const Rule& r : *rules) {
-      TermRef end = rewriting::compact::termEnd(p.nodes, r.rhs);
-      for (TermRef i = r.lhs; i < end; ++i) visit(p.nodes[i]);
-    }
+  eachNode(p, p.strictRules, visit);
+  eachNode(p, p.weakRules, visit);
 }
 
 // The first problem's function symbols, each name with the arity of its
@@ -71,6 +78,34 @@ std::set<SymbolEntry> symbolEntries(const Problem& p) {
   return out;
 }
 
+// The names that `p` keeps (see `KeptNames`): the function symbols of its
+// rules, theory and signature that are not the names of `entries`, and the
+// variables of its rules and equations that its variable list leaves out.
+KeptNames keptNames(const Problem& p, const std::set<SymbolEntry>& entries) {
+  std::vector<char> visited(p.names.size(), 0);
+  for (const auto& [f, n] : entries) visited[*p.names.find(f)] = 1;
+  std::vector<char> listed(p.names.size(), 0);
+  for (NameId x : p.variables) listed[x] = 1;
+  std::vector<char> keep(p.names.size(), 0);
+  auto visit = [&](const Node& n) {
+    if (!(n.isVar() ? listed : visited)[n.name]) keep[n.name] = 1;
+  };
+  eachRuleNode(p, visit);
+  if (p.theory)
+    for (const auto& entry : *p.theory) {
+      if (const auto* sp = std::get_if<rewriting::compact::SymbolProperty>(&entry)) {
+        for (NameId f : sp->symbols)
+          if (!visited[f]) keep[f] = 1;
+      } else {
+        eachNode(p, std::get<rewriting::compact::Equations>(entry).rules, visit);
+      }
+    }
+  KeptNames out;
+  for (NameId id = 0; id < keep.size(); ++id)
+    if (keep[id]) out.emplace(p.names.text(id));
+  return out;
+}
+
 // From each name's number to the number of its new name; new names are
 // added to `p`'s table.
 std::vector<NameId> numbered(Problem& p, const std::map<std::string, std::string>& renamed) {
@@ -93,12 +128,14 @@ void renameProblem(const Problem& first, Problem& second) {
   for (NameId x : first.variables) firstVariables.emplace(first.names.text(x));
   ReservedSymbs reserved = RSymb(reservedFunSymbs(first), std::move(firstVariables));
 
-  auto [symbolMap, afterSymbols] = renameFunSymbols({}, std::move(reserved), symbolEntries(second));
+  std::set<SymbolEntry> entries = symbolEntries(second);
+  KeptNames kept = keptNames(second, entries);
+  auto [symbolMap, afterSymbols] = renameFunSymbols({}, std::move(reserved), entries, kept);
   // The first problem's variables are not reserved for the second's.
   afterSymbols.varSymbs.clear();
   std::set<std::string> variableNames;
   for (NameId x : second.variables) variableNames.emplace(second.names.text(x));
-  auto [variableMap, unused] = renameVariables({}, std::move(afterSymbols), variableNames);
+  auto [variableMap, unused] = renameVariables({}, std::move(afterSymbols), variableNames, kept);
   (void)unused;
 
   const std::vector<NameId> fs = numbered(second, symbolMap);

@@ -310,6 +310,40 @@ struct RuleIndex {
   }
 };
 
+// The names that `p` keeps (see `KeptNames`). The rules' names come from
+// the index, the rest from the problem; a declared signature is visited
+// whole, so it keeps no name. Each occurrence in `symbols`, a list as long
+// as the rules, costs one probe of a table.
+KeptNames keptNames(const TextProblem& p, const RuleIndex& index, const std::set<SymbolEntry>& entries) {
+  IdTable visited(entries.size());
+  for (const auto& [f, n] : entries) visited.intern(f, 0);
+  IdTable listed(p.variables.size());
+  for (const auto& x : p.variables) listed.intern(x, 0);
+  KeptNames kept;
+  IdTable seen;
+  auto keep = [&](const IdTable& renamed, std::string_view name) {
+    if (renamed.find(name) != IdTable::none) return;
+    std::size_t known = seen.size();
+    if (seen.intern(name, 0) == known) kept.emplace(name);
+  };
+  for (const auto& key : index.symbols.keys()) keep(visited, key.name);
+  for (const auto& key : index.variables.keys()) keep(listed, key.name);
+  for (const auto& f : p.symbols) keep(visited, f);
+  if (p.theory)
+    for (const auto& entry : *p.theory) {
+      if (const auto* sp = std::get_if<rewriting::SymbolProperty<std::string>>(&entry)) {
+        for (const auto& f : sp->symbols) keep(visited, f);
+        continue;
+      }
+      for (const auto& r : std::get<rewriting::Equations<std::string, std::string>>(entry).rules)
+        for (const Term* side : {&r.lhs, &r.rhs}) {
+          for (const auto& f : rewriting::term::funs(*side)) keep(visited, f);
+          for (const auto& x : rewriting::term::vars(*side)) keep(listed, x);
+        }
+    }
+  return kept;
+}
+
 // Builds renamed rule sides from the numbers of a `RuleIndex`, bottom-up
 // from the last node of a side to its first, without reading the old
 // terms. All occurrences of one variable, and of one constant, share one
@@ -408,13 +442,13 @@ std::vector<SymbolEntry> fsymbs(const TextProblem& p) {
 }
 
 void freshFunSymbol(SymbolMap& symbols, ReservedSymbs& reserved, std::set<std::string>& taken,
-                    const SymbolEntry& entry) {
+                    const SymbolEntry& entry, const KeptNames& kept) {
   const auto& [name, arity] = entry;
   std::string c = name;
   for (;;) {
     auto it = reserved.funSymbs.find(c);
     bool free = (it == reserved.funSymbs.end() || it->second == arity) && !reserved.varSymbs.contains(c) &&
-                !taken.contains(c);
+                !taken.contains(c) && !kept.contains(c);
     if (free) break;
     c += renameSuffix;
   }
@@ -424,23 +458,23 @@ void freshFunSymbol(SymbolMap& symbols, ReservedSymbs& reserved, std::set<std::s
 }
 
 std::pair<SymbolMap, ReservedSymbs> renameFunSymbols(SymbolMap symbols, ReservedSymbs reserved,
-                                                     const std::set<SymbolEntry>& entries) {
+                                                     const std::set<SymbolEntry>& entries, const KeptNames& kept) {
   std::set<std::string> taken;
   for (const auto& [from, to] : symbols) taken.insert(to);
-  for (const auto& e : entries) freshFunSymbol(symbols, reserved, taken, e);
+  for (const auto& e : entries) freshFunSymbol(symbols, reserved, taken, e, kept);
   return {std::move(symbols), std::move(reserved)};
 }
 
-void freshVariable(VariableMap& variables, ReservedSymbs& reserved, const std::string& name) {
+void freshVariable(VariableMap& variables, ReservedSymbs& reserved, const std::string& name, const KeptNames& kept) {
   std::string c = name;
-  while (reserved.funSymbs.contains(c) || reserved.varSymbs.contains(c)) c += renameSuffix;
+  while (reserved.funSymbs.contains(c) || reserved.varSymbs.contains(c) || kept.contains(c)) c += renameSuffix;
   reserved.varSymbs.insert(c);
   variables.insert_or_assign(name, std::move(c));
 }
 
 std::pair<VariableMap, ReservedSymbs> renameVariables(VariableMap variables, ReservedSymbs reserved,
-                                                      const std::set<std::string>& names) {
-  for (const auto& v : names) freshVariable(variables, reserved, v);
+                                                      const std::set<std::string>& names, const KeptNames& kept) {
+  for (const auto& v : names) freshVariable(variables, reserved, v, kept);
   return {std::move(variables), std::move(reserved)};
 }
 
@@ -454,12 +488,14 @@ TextProblem renameProblem(const TextProblem& first, const TextProblem& second) {
   } else {
     for (const auto& [f, n] : index.symbols.keys()) entries.emplace(std::string(f), n);
   }
-  auto [symbols, afterSymbols] = renameFunSymbols({}, std::move(reserved), entries);
+  KeptNames kept = keptNames(second, index, entries);
+  auto [symbols, afterSymbols] = renameFunSymbols({}, std::move(reserved), entries, kept);
 
   // The first problem's variables are not reserved for the second's.
   afterSymbols.varSymbs.clear();
-  auto [variables, unused] = renameVariables({}, std::move(afterSymbols),
-                                             std::set<std::string>(second.variables.begin(), second.variables.end()));
+  auto [variables, unused] =
+      renameVariables({}, std::move(afterSymbols),
+                      std::set<std::string>(second.variables.begin(), second.variables.end()), kept);
   (void)unused;
 
   return renameWith(second, index, Renamer(symbols), Renamer(variables));

@@ -53,24 +53,40 @@ inline constexpr std::string_view renameSuffix = "'";
 /// its weak rules (left side first, pre-order).
 std::vector<SymbolEntry> fsymbs(const TextProblem& p);
 
+/// The names that the second problem keeps for function symbols or
+/// variables that the renaming leaves as they are. No name in it is ever
+/// chosen, so no new name falls on a name that stays. It must hold every
+/// function-symbol name that occurs anywhere in the second problem (rules,
+/// theory symbol lists and equations, `symbols`, signature) and is not the
+/// name of an entry given to `renameFunSymbols`, and every variable name
+/// that occurs in it (rules, theory equations) and is not in its
+/// `variables` list. Both stages take the same set; left empty, it suits
+/// only a problem that keeps no such name.
+using KeptNames = std::set<std::string>;
+
 /// Chooses the new name of one symbol entry. `taken` holds every name that
 /// this stage has chosen so far; such a name is never chosen again, so two
 /// distinct names never receive one new name. Updates all three in place.
+/// A name in `kept` is never chosen.
 void freshFunSymbol(SymbolMap& symbols, ReservedSymbs& reserved, std::set<std::string>& taken,
-                    const SymbolEntry& entry);
+                    const SymbolEntry& entry, const KeptNames& kept = {});
 
 /// Visits the entries in ascending order with `freshFunSymbol`; the names
 /// that `symbols` already hands out count as taken.
 std::pair<SymbolMap, ReservedSymbs> renameFunSymbols(SymbolMap symbols, ReservedSymbs reserved,
-                                                     const std::set<SymbolEntry>& entries);
+                                                     const std::set<SymbolEntry>& entries,
+                                                     const KeptNames& kept = {});
 
 /// Chooses the new name of one variable: the first candidate that is no
-/// function-symbol name and no variable name taken yet. Updates both in place.
-void freshVariable(VariableMap& variables, ReservedSymbs& reserved, const std::string& name);
+/// function-symbol name, no variable name taken yet and not in `kept`.
+/// Updates both in place.
+void freshVariable(VariableMap& variables, ReservedSymbs& reserved, const std::string& name,
+                   const KeptNames& kept = {});
 
 /// Visits the names in ascending order with `freshVariable`.
 std::pair<VariableMap, ReservedSymbs> renameVariables(VariableMap variables, ReservedSymbs reserved,
-                                                      const std::set<std::string>& names);
+                                                      const std::set<std::string>& names,
+                                                      const KeptNames& kept = {});
 
 /// The second problem with its function symbols and variables renamed
 /// against the names that the first problem reserves.

@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Testing.h"
 #include "Data/Rewriting/Rules/Ops.h"
 #include "Data/Rewriting/Term/Testing.h"
+#include "renaming/RenameCompact.h"
 
 namespace renaming {
 namespace {
@@ -135,46 +137,71 @@ TEST(RenameProblem, DistinctSymbolsReceiveDistinctNames) {
   }
 }
 
-// Over many small problems whose names are f, f', f'' and g at arities 0 to
-// 2: new symbol names are distinct and never a variable of the first
-// problem; new variable names are distinct and never a symbol name.
-TEST(RenameProblem, NewNamesNeverCollide) {
-  const std::vector<std::string> names{"f", "f'", "f''", "g"};
-  std::uint64_t state = 7;
-  auto next = [&](std::uint64_t n) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::size_t>((state >> 33) % n);
+// Names that the second problem keeps, for symbols that its signature
+// does not declare and for variables that it does not list, are never
+// chosen; such symbols and variables still keep their names.
+TEST(RenameProblem, NamesKeptByTheSecondProblemAreNeverChosen) {
+  using Theory = rewriting::Theory<std::string, std::string>;
+  auto withTheory = [](TextProblem p, std::vector<std::string> symbols) {
+    p.theory = std::vector<Theory>{rewriting::SymbolProperty<std::string>{"C", std::move(symbols)}};
+    return p;
   };
-  for (int round = 0; round < 2000; ++round) {
-    TextProblem p1 = withSignature(problem({}, {}), {});
-    TextProblem p2 = withSignature(problem({}, {}), {});
-    for (std::size_t k = next(5); k-- > 0;) p1.signature->emplace_back(names[next(4)], next(3));
-    for (std::size_t k = next(5); k-- > 0;) p2.signature->emplace_back(names[next(4)], next(3));
-    for (std::size_t k = next(3); k-- > 0;) p1.variables.push_back(names[next(4)]);
-    for (std::size_t k = next(3); k-- > 0;) p2.variables.push_back(names[next(4)]);
+  // x' occurs as a variable without being listed.
+  std::vector<std::string> both{"x", "x'"};
+  TextProblem unlisted = problem({"x"}, {});
+  unlisted.rules.strictRules = rewriting::testing::rules({"g(x, x') -> x"}, &both);
+  unlisted.symbols = {"g"};
+  TextProblem unlistedWant = unlisted;
+  std::vector<std::string> renamed{"x''", "x'"};
+  unlistedWant.rules.strictRules = rewriting::testing::rules({"g(x'', x') -> x''"}, &renamed);
+  unlistedWant.variables = {"x''"};
 
-    ReservedSymbs start;
-    for (const auto& [f, n] : *p1.signature) start.funSymbs.insert_or_assign(f, n);
-    start.varSymbs.insert(p1.variables.begin(), p1.variables.end());
-    auto [symbols, reserved] =
-        renameFunSymbols({}, start, std::set<SymbolEntry>(p2.signature->begin(), p2.signature->end()));
-    std::set<std::string> images;
-    for (const auto& [from, to] : symbols) {
-      EXPECT_TRUE(images.insert(to).second) << "two symbols become " << to;
-      EXPECT_FALSE(start.varSymbs.contains(to)) << to;
-    }
-    auto [variables, after] = renameVariables(
-        {}, RSymb(reserved.funSymbs, {}), std::set<std::string>(p2.variables.begin(), p2.variables.end()));
-    std::set<std::string> varImages;
-    for (const auto& [from, to] : variables) {
-      EXPECT_TRUE(varImages.insert(to).second) << "two variables become " << to;
-      EXPECT_FALSE(reserved.funSymbs.contains(to)) << to;
-    }
-    if (::testing::Test::HasFailure()) {
-      ADD_FAILURE() << "first " << show(p1) << "\nsecond " << show(p2);
-      break;
-    }
+  struct Case {
+    const char* what;
+    TextProblem p1, p2, want;
+  };
+  const Case cases[] = {
+      {"a symbol moves past an undeclared one", problem({}, {"f(a, b) -> a"}),
+       withSignature(problem({}, {"f(f'(a, b)) -> f(a)"}), {{"f", 1}}),
+       withSignature(problem({}, {"f''(f'(a, b)) -> f''(a)"}), {{"f''", 1}})},
+      {"a variable moves past an undeclared constant", problem({"y"}, {"f(x) -> y"}),
+       withSignature(problem({"x"}, {"g(x') -> x"}), {{"g", 1}}),
+       withSignature(problem({"x''"}, {"g(x') -> x''"}), {{"g", 1}})},
+      {"also past one that the first problem shares at that arity",
+       withSignature(problem({}, {}), {{"f", 2}, {"f'", 1}}),
+       withSignature(problem({}, {"f(f'(a)) -> a"}), {{"f", 1}, {"a", 0}}),
+       withSignature(problem({}, {"f''(f'(a)) -> a"}), {{"f''", 1}, {"a", 0}})},
+      {"a symbol moves past one that only the theory names", problem({"x", "y"}, {"f(x, y) -> x"}),
+       withTheory(problem({"y"}, {"f(y) -> y"}), {"f'"}), withTheory(problem({"y"}, {"f''(y) -> y"}), {"f'"})},
+      {"a variable named like a symbol of the theory moves", problem({}, {}),
+       withTheory(problem({"x"}, {"g(x) -> x"}), {"x"}), withTheory(problem({"x'"}, {"g(x') -> x'"}), {"x"})},
+      {"undeclared symbols keep their names, even against the first problem", problem({"y"}, {"h(y, y) -> y"}),
+       withSignature(problem({"x"}, {"h(x) -> y(x)"}), {}), withSignature(problem({"x"}, {"h(x) -> y(x)"}), {})},
+      {"a variable moves past an unlisted one, which stays", problem({}, {"f(x) -> x"}), unlisted, unlistedWant},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(show(renameProblem(c.p1, c.p2)), show(c.want));
   }
+}
+
+TEST(RenameProblem, FreshNamesSkipKeptNames) {
+  const KeptNames kept{"f'", "x", "f'''"};
+  auto [symbols, reserved] = renameFunSymbols({}, RSymb({{"f", 2}}, {}), {{"f", 1}, {"h", 0}}, kept);
+  EXPECT_EQ(symbols, (SymbolMap{{"f", "f''"}, {"h", "h"}}));
+  EXPECT_EQ(funSymbs(reserved), (std::map<std::string, rewriting::Arity>{{"f", 2}, {"f''", 1}, {"h", 0}}));
+  auto [variables, after] = renameVariables({}, RSymb(funSymbs(reserved), {}), {"f''", "x'", "z"}, kept);
+  EXPECT_EQ(variables, (VariableMap{{"f''", "f''''"}, {"x'", "x'"}, {"z", "z"}}));
+
+  // Even the entry's own name, when it is kept for something else.
+  SymbolMap one;
+  ReservedSymbs none;
+  std::set<std::string> taken;
+  freshFunSymbol(one, none, taken, {"g", 0}, KeptNames{"g", "g'"});
+  EXPECT_EQ(one.at("g"), "g''");
+  VariableMap var;
+  freshVariable(var, none, "y", KeptNames{"y"});
+  EXPECT_EQ(var.at("y"), "y'");
 }
 
 TEST(RenameProblem, SignatureOfTheSecondProblemIsAllThatIsVisited) {
@@ -302,24 +329,45 @@ TEST(RenameProblem, DeeplyNestedTermsAreRenamedWithoutRecursion) {
 namespace renaming {
 namespace {
 
+auto lookup(const std::map<std::string, std::string>& m) {
+  return [&m](const std::string& s) {
+    auto it = m.find(s);
+    return it == m.end() ? s : it->second;
+  };
+}
+
+// The names that `p` keeps: wherever `problem::map` reaches, the symbol
+// names that `fsymbs` does not list and the variable names that
+// `variables` does not list.
+KeptNames keptByMap(const TextProblem& p) {
+  std::set<std::string> listedSymbols;
+  for (const auto& [f, n] : fsymbs(p)) listedSymbols.insert(f);
+  std::set<std::string> listedVariables(p.variables.begin(), p.variables.end());
+  KeptNames kept;
+  auto keep = [&kept](const std::set<std::string>& listed) {
+    return [&](const std::string& name) {
+      if (!listed.contains(name)) kept.insert(name);
+      return name;
+    };
+  };
+  rewriting::problem::map(keep(listedSymbols), keep(listedVariables), p);
+  return kept;
+}
+
 // The renaming as its building blocks define it: the listed symbols and the
 // variables renamed through `problem::map` with lookups in the two maps.
-TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2) {
+TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2, const KeptNames& kept) {
   ReservedSymbs start;
   for (const auto& [f, n] : fsymbs(p1)) start.funSymbs.insert_or_assign(f, n);
   start.varSymbs.insert(p1.variables.begin(), p1.variables.end());
   std::vector<SymbolEntry> listed = fsymbs(p2);
-  auto [symbols, reserved] = renameFunSymbols({}, start, std::set<SymbolEntry>(listed.begin(), listed.end()));
-  auto [variables, after] = renameVariables({}, RSymb(reserved.funSymbs, {}),
-                                            std::set<std::string>(p2.variables.begin(), p2.variables.end()));
-  auto lookup = [](const std::map<std::string, std::string>& m) {
-    return [&m](const std::string& s) {
-      auto it = m.find(s);
-      return it == m.end() ? s : it->second;
-    };
-  };
+  auto [symbols, reserved] = renameFunSymbols({}, start, std::set<SymbolEntry>(listed.begin(), listed.end()), kept);
+  auto [variables, after] = renameVariables(
+      {}, RSymb(reserved.funSymbs, {}), std::set<std::string>(p2.variables.begin(), p2.variables.end()), kept);
   return rewriting::problem::map(lookup(symbols), lookup(variables), p2);
 }
+
+TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2) { return renameByMap(p1, p2, keptByMap(p2)); }
 
 // Random problems over a few clashing names, with up to 60 rules (more
 // sides than are walked at once), optional signatures and theories: the
@@ -375,6 +423,160 @@ TEST(RenameProblem, EqualsTheMapOfTheRenamings) {
     ASSERT_EQ(show(renameProblem(p1, p2)), want) << "first " << show(p1) << "\nsecond " << show(p2);
     ASSERT_EQ(show(renameProblem(p2, p2)), show(renameByMap(p2, p2))) << show(p2);
   }
+}
+
+// The renaming read off a problem and its renamed form: each name of the
+// first, symbol or variable, with the name that it comes out as. The
+// occurrences are paired in the order in which `problem::map` visits them.
+struct Observed {
+  SymbolMap symbols;
+  VariableMap variables;
+};
+
+Observed observe(const TextProblem& from, const TextProblem& to) {
+  auto record = [](std::vector<std::string>& out) {
+    return [&out](const std::string& name) {
+      out.push_back(name);
+      return name;
+    };
+  };
+  std::vector<std::string> fromSymbols, fromVariables, toSymbols, toVariables;
+  rewriting::problem::map(record(fromSymbols), record(fromVariables), from);
+  rewriting::problem::map(record(toSymbols), record(toVariables), to);
+  auto pair = [](const std::vector<std::string>& a, const std::vector<std::string>& b, const char* kind) {
+    std::map<std::string, std::string> m;
+    EXPECT_EQ(a.size(), b.size()) << kind << " occurrences";
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      auto [it, fresh] = m.emplace(a[i], b[i]);
+      EXPECT_EQ(it->second, b[i]) << kind << " " << a[i] << " comes out under two names";
+    }
+    return m;
+  };
+  Observed o{pair(fromSymbols, toSymbols, "symbol"), pair(fromVariables, toVariables, "variable")};
+  EXPECT_EQ(show(rewriting::problem::map(lookup(o.symbols), lookup(o.variables), from)), show(to));
+  return o;
+}
+
+// The names of the renamed problem that stand for two names of the
+// original one, each with the two that it merges; empty when none does.
+std::string merged(const Observed& o) {
+  std::map<std::string, std::string> owner;
+  std::string out;
+  auto claim = [&](const std::string& to, std::string who) {
+    auto [it, fresh] = owner.emplace(to, who);
+    if (!fresh) out += it->second + " and " + who + " both become " + to + "\n";
+  };
+  for (const auto& [from, to] : o.symbols) claim(to, "symbol " + from);
+  for (const auto& [from, to] : o.variables) claim(to, "variable " + from);
+  return out;
+}
+
+// Problems as the reader builds them, over a few names that clash: names
+// with apostrophes, used at several arities, variables named like symbols,
+// signatures that leave symbols out, and theories.
+class Generator {
+ public:
+  explicit Generator(std::uint64_t seed) : state_(seed) {}
+
+  TextProblem problem() {
+    TextProblem p;
+    for (std::size_t k = next(4); k-- > 0;) p.variables.push_back(pick(variableNames_));
+    for (std::size_t k = next(4); k-- > 0;) p.rules.strictRules.push_back(rule(p.variables));
+    if (next(3) == 0) p.rules.weakRules.push_back(rule(p.variables));
+    p.symbols = rewriting::rules::funs(rewriting::allRules(p.rules));
+    if (next(2) == 0) {
+      p.signature.emplace();
+      for (const auto& e : fsymbs(p))
+        if (next(2) == 0) p.signature->push_back(e);
+      if (next(3) == 0) p.signature->emplace_back(pick(symbolNames_), next(3));
+    }
+    if (next(3) == 0) {
+      using Theory = rewriting::Theory<std::string, std::string>;
+      p.theory = std::vector<Theory>{
+          rewriting::SymbolProperty<std::string>{"AC", {pick(symbolNames_), pick(symbolNames_)}},
+          rewriting::Equations<std::string, std::string>{{rule(p.variables)}}};
+    }
+    if (next(4) == 0) p.startTerms = rewriting::StartTerms::BasicTerms;
+    if (next(4) == 0) p.strategy = next(2) ? rewriting::Strategy::Innermost : rewriting::Strategy::Outermost;
+    if (next(4) == 0) p.comment = "f and x' stay";
+    return p;
+  }
+
+ private:
+  using T = rewriting::Term<std::string, std::string>;
+
+  std::size_t next(std::uint64_t n) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>((state_ >> 33) % n);
+  }
+  const std::string& pick(const std::vector<std::string>& names) { return names[next(names.size())]; }
+
+  T term(const std::vector<std::string>& vars, int depth) {
+    if (depth == 0 || next(3) == 0) {
+      if (!vars.empty() && next(2) == 0) return T::Var(pick(vars));
+      return T::Fun(pick(symbolNames_));
+    }
+    std::vector<T> args;
+    for (std::size_t k = 1 + next(2); k-- > 0;) args.push_back(term(vars, depth - 1));
+    return T::Fun(pick(symbolNames_), std::move(args));
+  }
+  rewriting::Rule<std::string, std::string> rule(const std::vector<std::string>& vars) {
+    return {term(vars, 3), term(vars, 3)};
+  }
+
+  std::uint64_t state_;
+  const std::vector<std::string> symbolNames_{"f", "f'", "f''", "g", "g'", "a", "x", "x'"};
+  const std::vector<std::string> variableNames_{"x", "x'", "y", "f'", "a"};
+};
+
+// Over generated pairs, and each second problem renamed against itself:
+// distinct names of the second problem stay distinct, the name chosen for
+// a symbol (at its highest arity) is no variable of the first problem and
+// no symbol of it at another arity, the name chosen for a variable is no
+// symbol of the first problem, and the written result reads back to the
+// renamed problem; the compact form is renamed alike.
+TEST(RenameProblem, DistinctNamesStayDistinctAndTheResultReadsBack) {
+  Generator gen(2024);
+  int mergedWithoutKeptNames = 0;
+  for (int round = 0; round < 3000; ++round) {
+    TextProblem p1 = gen.problem();
+    TextProblem p2 = gen.problem();
+    for (const TextProblem* first : {&p1, &p2}) {
+      TextProblem renamed = renameProblem(*first, p2);
+      rewriting::compact::Problem compactSecond = rewriting::compact::fromTextProblem(p2);
+      renameProblem(rewriting::compact::fromTextProblem(*first), compactSecond);
+      EXPECT_EQ(show(rewriting::compact::toTextProblem(compactSecond)), show(renamed)) << "the compact form";
+      Observed o = observe(p2, renamed);
+      EXPECT_EQ(merged(o), "");
+
+      std::map<std::string, rewriting::Arity> reservedByFirst;
+      for (const auto& [f, n] : fsymbs(*first)) reservedByFirst.insert_or_assign(f, n);
+      std::set<std::string> firstVariables(first->variables.begin(), first->variables.end());
+      std::map<std::string, rewriting::Arity> highest;
+      for (const auto& [f, n] : fsymbs(p2)) {
+        auto [it, fresh] = highest.emplace(f, n);
+        if (n > it->second) it->second = n;
+      }
+      for (const auto& [f, n] : highest) {
+        const std::string& to = o.symbols.at(f);
+        EXPECT_FALSE(firstVariables.contains(to)) << "symbol " << f << " becomes the variable " << to;
+        auto it = reservedByFirst.find(to);
+        EXPECT_TRUE(it == reservedByFirst.end() || it->second == n)
+            << "symbol " << f << " of arity " << n << " becomes " << to << " of arity " << it->second;
+      }
+      for (const auto& x : p2.variables)
+        EXPECT_FALSE(reservedByFirst.contains(o.variables.at(x))) << "variable " << x << " becomes a symbol";
+
+      EXPECT_EQ(rewriting::testing::readBackMismatch(renamed), "");
+      if (::testing::Test::HasFailure()) {
+        ADD_FAILURE() << "first " << show(*first) << "\nsecond " << show(p2);
+        return;
+      }
+      mergedWithoutKeptNames += !merged(observe(p2, renameByMap(*first, p2, {}))).empty();
+    }
+  }
+  // The pairs reach the kept names: ignoring them would merge names.
+  EXPECT_GT(mergedWithoutKeptNames, 100);
 }
 
 }  // namespace

@@ -1,15 +1,105 @@
-// The bash script of "--help=bash", loaded into a real bash: the function
-// it registers with `complete` is called as bash calls it during
-// programmable completion, and the candidates it leaves are compared.
+// The scripts of "--help=bash" and "--help=zsh" in their shells. The bash
+// function is called as bash calls it during programmable completion, and
+// the candidates it leaves are compared. Both scripts are also loaded into
+// an interactive shell on a pseudo-terminal (driven by zsh's zpty module),
+// where a line is typed, Tab pressed and the line read back.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tool/SpawnTest.h"
 
 namespace tool {
 namespace {
 
-class BashCompletion : public SpawnTest {};
+class BashCompletion : public SpawnTest {
+ protected:
+  /// Calls the completion function of the loaded script once per line of
+  /// `calls`; each line holds the words as bash cut them (the last one
+  /// under the cursor), written as words of a bash command.
+  Outcome complete(const std::string& calls) {
+    return bash(R"(
+source <(corvel --help=bash) || exit 9
+spec=$(complete -p corvel) || exit 8
+fn=${spec#*-F }; fn=${fn%% *}
+try() {
+  COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+  COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  "$fn" corvel "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+  printf '[%s]' "${COMPREPLY[@]}"; echo
+}
+)" + calls);
+  }
+};
+
+// Where zsh is installed, if it is.
+std::string zshPath() {
+  for (const char* p : {"/usr/bin/zsh", "/bin/zsh"})
+    if (::access(p, X_OK) == 0) return p;
+  return "";
+}
+
+/// Types each line of `lines` into an interactive `shell` ("bash" or
+/// "zsh") after it ran `load`, presses Tab, and gives the line as it then
+/// stands, one "line<...>" per typed line; zsh also gives the candidates
+/// that the script offered, one "offered<...>" each, before the line.
+/// `load` may use $SCRATCH, an empty directory outside the current one.
+class TypedCompletion : public SpawnTest {
+ protected:
+  Outcome type(const std::string& shell, const std::string& load, const std::vector<std::string>& lines) {
+    const std::string zsh = zshPath();
+    const std::string log = dir().string() + ".log";
+    const std::string scratch = dir().string() + ".scratch";
+    std::filesystem::create_directory(scratch);
+    // A C-] key that logs the line and prints a numbered mark to wait
+    // for, and in zsh a compadd that logs what it is given.
+    const std::string setup = "PS1=\n" + load + "\n" +
+                              (shell == "zsh" ? R"(
+compadd() {
+  local m a=("$@")
+  for m in "${(@)a[${a[(i)--]}+1,-1]}"; do print -r -- "offered<$m>" >>$LOG; done
+  builtin compadd "$@"
+}
+n=0; show() { print -r -- "line<$BUFFER>" >>$LOG; BUFFER=; print -n "\nDONE$((++n))#\n"; }
+zle -N show; bindkey '^]' show
+)"
+                                              : R"(
+n=0; show() { printf 'line<%s>\n' "$READLINE_LINE" >>$LOG; READLINE_LINE=; printf '\nDONE%s#\n' $((++n)); }
+bind -x '"\C-]": show'
+)");
+    const std::string start = shell == "zsh" ? zsh + " -f -i" : "/bin/bash --norc --noprofile -i";
+    const std::string driver = R"(
+zmodload zsh/zpty || exit 9
+zpty sh "$START" || exit 8
+zpty -w sh "$SETUP"
+zpty -w sh 'echo RE""ADY'
+zpty -r sh out '*READY*' || exit 7
+n=0
+for line in "$@"; do
+  zpty -w -n sh "$line"$'\t\x1d'
+  zpty -r sh out "*DONE$((++n))#*" || exit 6
+done
+zpty -d sh
+)";
+    Invocation inv;
+    inv.argv0 = "timeout";
+    inv.args = {"60", zsh, "-f", "-c", driver, "zsh"};
+    inv.args.insert(inv.args.end(), lines.begin(), lines.end());
+    inv.env = {{"PATH", std::filesystem::path(CORVEL_BINARY).parent_path().string() + ":/usr/bin:/bin"},
+               {"START", start},
+               {"SETUP", setup},
+               {"LOG", log},
+               {"SCRATCH", scratch},
+               {"TERM", "xterm"}};
+    Outcome r = run(inv, "/usr/bin/timeout");
+    r.out = slurp(log);
+    std::filesystem::remove(log);
+    std::filesystem::remove_all(scratch);
+    return r;
+  }
+};
 
 TEST_F(BashCompletion, CompletesFlagsValuesAndProblemFiles) {
   write("12.trs", "");
@@ -66,12 +156,152 @@ try corvel -- -
             "[]\n");
 }
 
+// The words reach corvel as the shell will pass them, and the candidates
+// go back quoted for the line: with backslashes, or inside a quote left
+// open the way that quote needs.
+TEST_F(BashCompletion, RemovesQuotingAsTheShellDoes) {
+  write("db/with space/9.trs", "");
+  write("db/with space/sub/1.trs", "");
+  write("my dir/5.trs", "");
+  write("a\"b.txt", "");
+  write("a\\b.txt", "");
+  write("it's.txt", "");
+  write("$x.txt", "");
+  Outcome r = complete(R"(
+try corvel -d 'db/with\ space/' ''
+try corvel -d '"db/with space"/' ''
+try corvel --database = "'db/with space/'" ''
+try corvel -d 'db/with\ space/' s
+try corvel 'db/with\ space/'
+try corvel -d 'my\ '
+try corvel -o 'a\"'
+try corvel -o 'a\\'
+try corvel -o 'it\'
+try corvel -d "'my d"
+try corvel -d "db/w'ith s"
+try corvel --database = "'m"
+try corvel -o "'it"
+try corvel -o '"a\"'
+try corvel -o '"a\b'
+try corvel -o '"$'
+)");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "[9.trs][sub/]\n"
+            "[9.trs][sub/]\n"
+            "[9.trs][sub/]\n"
+            "[sub/]\n"
+            "[db/with\\ space/9.trs][db/with\\ space/sub/]\n"
+            "[my\\ dir/]\n"
+            "[a\\\"b.txt]\n"
+            "[a\\\\b.txt]\n"
+            "[it\\'s.txt]\n"
+            "[my dir/]\n"
+            "[ith space/]\n"
+            "[my dir/]\n"
+            "[it'\\''s.txt]\n"
+            "[a\\\"b.txt]\n"
+            "[a\\\\b.txt]\n"
+            "[\\$x.txt]\n");
+}
+
+// Each line is typed, Tab pressed, and the line read back.
+TEST_F(TypedCompletion, BashInsertsQuotedCandidates) {
+  if (zshPath().empty()) GTEST_SKIP() << "zsh, whose zpty module types into bash, is not installed";
+  write("db/with space/9.trs", "");
+  write("my dir/5.trs", "");
+  write("it's.txt", "");
+  Outcome r = type("bash", "source <(corvel --help=bash)", {"corvel -d db/with\\ space/ ", "corvel -d my\\ ", "corvel --database='my",
+                            "corvel -d db/w'ith ", "corvel -o \"it", "corvel -o 'it", "corvel --d"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "line<corvel -d db/with\\ space/ 9.trs >\n"
+            "line<corvel -d my\\ dir/>\n"
+            "line<corvel --database='my dir/'>\n"
+            "line<corvel -d db/w'ith space/'>\n"
+            "line<corvel -o \"it's.txt\" >\n"
+            "line<corvel -o 'it'\\''s.txt' >\n"
+            "line<corvel --database=>\n");
+}
+
+TEST_F(TypedCompletion, ZshCompletesWithTheScript) {
+  if (zshPath().empty()) GTEST_SKIP() << "zsh is not installed";
+  write("12.trs", "");
+  write("13.trs", "");
+  write("notes.txt", "");
+  write("cops/7.trs", "");
+  write("db/with space/9.trs", "");
+  write("my dir/5.trs", "");
+  Outcome r = type("zsh", "autoload -Uz compinit && compinit -u -D && source <(corvel --help=zsh)", {"corvel -", "corvel --d", "corvel 1", "corvel -d cops ", "corvel --database=c",
+                           "corvel -o n", "corvel --help=h", "corvel -- -", "corvel -d db/with\\ space/ ",
+                           "corvel -d my\\ ", "corvel --database=\"db/with space/\" ", "corvel 'my d",
+                           "corvel -d db/w'ith "});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            // Flags that take a value get no blank after them.
+            "offered<--help>\n"
+            "offered<-d>\n"
+            "offered<-h>\n"
+            "offered<-o>\n"
+            "offered<--database=>\n"
+            "offered<--output=>\n"
+            "line<corvel ->\n"
+            "offered<--database=>\n"
+            "line<corvel --database=>\n"
+            "offered<12.trs>\n"
+            "offered<13.trs>\n"
+            "line<corvel 1>\n"
+            "offered<7.trs>\n"
+            "line<corvel -d cops 7.trs >\n"
+            "offered<--database=cops/>\n"
+            "line<corvel --database=cops/>\n"
+            "offered<notes.txt>\n"
+            "line<corvel -o notes.txt >\n"
+            "offered<--help=html>\n"
+            "line<corvel --help=html >\n"
+            "line<corvel -- ->\n"
+            "offered<9.trs>\n"
+            "line<corvel -d db/with\\ space/ 9.trs >\n"
+            "offered<my dir/>\n"
+            "line<corvel -d my\\ dir/>\n"
+            "offered<9.trs>\n"
+            "line<corvel --database=\"db/with space/\" 9.trs >\n"
+            "offered<my dir/>\n"
+            "line<corvel 'my dir/>\n"
+            "offered<db/with space/>\n"
+            "line<corvel -d db/with\\ space/>\n");
+}
+
+// Installed as _corvel in a directory of $fpath, the script is autoloaded
+// by compinit on the first Tab, which already completes, as every later
+// Tab does.
+TEST_F(TypedCompletion, ZshLoadsTheScriptFromFpath) {
+  if (zshPath().empty()) GTEST_SKIP() << "zsh is not installed";
+  write("12.trs", "");
+  Outcome r = type("zsh",
+                   "corvel --help=zsh >$SCRATCH/_corvel && fpath=($SCRATCH $fpath)"
+                   " && autoload -Uz compinit && compinit -u -D",
+                   {"corvel --d", "corvel 1", "corvel -o 1"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "offered<--database=>\n"
+            "line<corvel --database=>\n"
+            "offered<12.trs>\n"
+            "line<corvel 12.trs >\n"
+            "offered<12.trs>\n"
+            "line<corvel -o 12.trs >\n");
+}
+
 TEST_F(BashCompletion, ZshScriptRegistersItsFunction) {
   Outcome r = run({{"--help=zsh"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("#compdef corvel\n", 0), 0u);
-  EXPECT_NE(r.out.find("\ncompdef _corvel_complete 'corvel'\n"), std::string::npos);
-  EXPECT_NE(r.out.find("CORVEL_COMPLETE=$((CURRENT - 2)) 'corvel' \"${(@)words[2,-1]}\""), std::string::npos);
+  EXPECT_NE(r.out.find("\n    compdef _corvel_complete 'corvel'\n"), std::string::npos);
+  EXPECT_NE(r.out.find("CORVEL_COMPLETE=$((CURRENT - 2)) 'corvel' \"${(@)args}\""), std::string::npos);
 }
 
 }  // namespace

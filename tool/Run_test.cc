@@ -106,6 +106,49 @@ TEST_F(Run, TheSameProblemTwice) {
   EXPECT_NE(r.out.find("(RULES\n"), std::string::npos);
 }
 
+// A new name never falls on a name that the second problem keeps: a
+// symbol that its signature leaves out, or such a constant, which a
+// variable would otherwise take.
+TEST_F(Run, NewNamesAvoidSymbolsTheSignatureLeavesOut) {
+  struct Case {
+    const char* what;
+    std::string first, second, want;
+  };
+  const Case cases[] = {
+      {"a symbol", "(RULES f(a,b) -> a)\n", "(SIG (f 1)) (RULES f(f'(a,b)) -> f(a))\n",
+       "(VAR\n"
+       "    \n"
+       ")\n"
+       "(SIG\n"
+       "    (f'' 1)\n"
+       ")\n"
+       "(RULES\n"
+       "    f''(f'(a(),b())) -> f''(a())\n"
+       ")\n"
+       "\n"},
+      {"a variable", "(VAR y) (RULES f(x) -> y)\n", "(VAR x) (SIG (g 1)) (RULES g(x') -> x)\n",
+       "(VAR\n"
+       "    x''\n"
+       ")\n"
+       "(SIG\n"
+       "    (g 1)\n"
+       ")\n"
+       "(RULES\n"
+       "    g(x'()) -> x''\n"
+       ")\n"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("first.trs", c.first);
+    write("second.trs", c.second);
+    Outcome r = run({{"first", "second"}});
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
 TEST_F(Run, ProblemPathsInReports) {
   // The first problem is missing: its report shows the path that was tried.
   const std::string abs = (dir() / "abs" / "12").string();

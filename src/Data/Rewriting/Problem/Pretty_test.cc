@@ -222,12 +222,10 @@ TEST(ProblemPretty, WrittenProblemWithTheoryReadsBackToTheSameProblem) {
   p.rules.strictRules.push_back(rule("f(x, y) -> f(y, f(x, x))"));
   p.theory->push_back(Equations<std::string, std::string>{rules({"f(x, a) -> x", "g(y) -> y"})});
   p.comment = "checked";
+  EXPECT_EQ(testing::readBackMismatch(p), "");
   auto back = fromString(written(p));
   ASSERT_TRUE(back.ok());
-  const PS& q = back.problem();
-  EXPECT_EQ(testing::readBackDifference(p, q), "");
-  ASSERT_TRUE(q.theory.has_value());
-  const auto& eq = std::get<Equations<std::string, std::string>>((*q.theory)[1]).rules.at(0);
+  const auto& eq = std::get<Equations<std::string, std::string>>((*back.problem().theory)[1]).rules.at(0);
   EXPECT_TRUE(eq.lhs.args().at(0).isVar());
 }
 
@@ -247,14 +245,22 @@ TEST(ProblemPretty, ReadBackDifferenceNamesTheFieldThatDiffers) {
   q = back.problem();
   q.comment = "spaced\n";
   EXPECT_EQ(testing::readBackDifference(p, q), "comments differ:\n  Just \"spaced\\n\\n\"\n  Just \"spaced\\n\"");
+  // The symbols read back are those of the rules, whatever was written.
+  p.symbols = {"never", "written"};
+  EXPECT_EQ(testing::readBackDifference(p, back.problem()), "");
+  q = back.problem();
+  q.symbols.clear();
+  EXPECT_EQ(testing::readBackDifference(p, q), "symbols differ:\n  [\"f\",\"a\",\"f\",\"a\",\"a\"]\n  []");
   // Written without a comment, it reads back without one.
   p.comment.reset();
-  EXPECT_EQ(testing::readBackDifference(p, fromString(written(p)).problem()), "");
+  EXPECT_EQ(testing::readBackMismatch(p), "");
+  // A constant named like a variable no longer reads after "VAR x".
+  p.rules.strictRules.push_back(testing::R{testing::T::Fun("x"), testing::T::Var("x")});
+  EXPECT_EQ(testing::readBackMismatch(p).rfind("it reads back otherwise: rules differ:", 0), 0u);
 }
 
 // Every problem of the smaller corpus folders, and every 25th of the TPDB,
-// reads back from its written text to the same problem, but for what the
-// format loses by design.
+// reads back from its written text.
 TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
   namespace fs = std::filesystem;
   const fs::path corpus = "/work/shared/corpus";
@@ -277,10 +283,7 @@ TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
     auto first = fromString(text.str());
     if (!first.ok()) continue;
     const PS& p = first.problem();
-    std::string out = written(p);
-    auto back = fromString(out);
-    ASSERT_TRUE(back.ok()) << f;
-    EXPECT_EQ(testing::readBackDifference(p, back.problem()), "") << f;
+    EXPECT_EQ(testing::readBackMismatch(p), "") << f;
     withTheory += p.theory.has_value();
   }
   EXPECT_GT(withTheory, 10);

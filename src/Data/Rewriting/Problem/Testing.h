@@ -1,14 +1,16 @@
 #pragma once
 // Comparing problems in tests and fuzz targets: field by field, and a
-// written problem with the problem that its text reads back to.
+// written problem with the problem that its text reads back to. A test
+// that uses it links the writer and the reader.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "Data/Rewriting/Problem/ParseState.h"
+#include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/Pretty.h"
+#include "Data/Rewriting/Rules/Ops.h"
 #include "Data/Rewriting/Show.h"
 #include "Data/Rewriting/Utils/Parse.h"
 #include "document/Render.h"
@@ -67,8 +69,19 @@ inline std::optional<std::string> commentReadBack(const problem::TextProblem& p)
 inline std::string readBackDifference(const problem::TextProblem& written, const problem::TextProblem& back) {
   problem::TextProblem expected = written;
   expected.comment = commentReadBack(written);
-  expected.symbols = back.symbols;
+  expected.symbols = rules::funs(allRules(written.rules));
   return problemDifference(expected, back);
+}
+
+/// What goes wrong when `p` is written and read back: the text does not
+/// read, or it reads back to a problem with a `readBackDifference`; the
+/// text follows. Empty when nothing does.
+inline std::string readBackMismatch(const problem::TextProblem& p) {
+  std::string text = written(p);
+  auto back = problem::fromString(text);
+  if (!back.ok()) return "the written text does not read: " + problem::errorText(back.error()) + "\n" + text;
+  std::string d = readBackDifference(p, back.problem());
+  return d.empty() ? d : "it reads back otherwise: " + d + "\n" + text;
 }
 
 }  // namespace rewriting::testing
