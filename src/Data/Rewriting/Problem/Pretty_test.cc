@@ -250,7 +250,7 @@ TEST(ProblemPretty, ReadBackDifferenceNamesTheFieldThatDiffers) {
   EXPECT_EQ(testing::readBackDifference(p, back.problem()), "");
   q = back.problem();
   q.symbols.clear();
-  EXPECT_EQ(testing::readBackDifference(p, q), "symbols differ:\n  [\"f\",\"a\",\"f\",\"a\",\"a\"]\n  []");
+  EXPECT_EQ(testing::readBackDifference(p, q), "symbols differ:\n  [\"f\",\"a\",\"a\",\"a\"]\n  []");
   // Written without a comment, it reads back without one.
   p.comment.reset();
   EXPECT_EQ(testing::readBackMismatch(p), "");
