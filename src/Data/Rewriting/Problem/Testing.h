@@ -19,8 +19,8 @@
 namespace rewriting::testing {
 
 /// The problem in the problem format as corvel lays it out: ribbon
-/// fraction 1.0, page width 400 unless another is given; without the final
-/// line feed.
+/// fraction 1.0, page width 400 unless another is given (corvel writes one
+/// more line feed after it).
 inline std::string written(const problem::TextProblem& p, std::int64_t width = 400) {
   return document::displayS(document::renderSmart(
       1.0f, width, problem::prettyWST<std::string, std::string>(document::string, document::string, p)));
