@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstring>
 
@@ -64,7 +65,36 @@ Result<Decoder> Decoder::forLocale() { return forCodeset(localeCodeset()); }
 
 namespace {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The length of the UTF-8 sequence at `s` (of which `left` bytes are
+// there): 1 to 4; 0 when it does not decode; -1 when it is cut off after
+// `left` bytes but decodes so far. Strict UTF-8: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+int sequenceLength(const unsigned char* s, std::size_t left) {
+  unsigned char b = s[0];
+  if (b < 0x80) return 1;
+  int len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k < len; ++k) {
+    if (static_cast<std::size_t>(k) == left) return -1;
+    unsigned char t = s[k];
+    if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return len;
+}
+
 std::size_t decodeUtf8(std::string_view bytes, bool atEnd, std::u32string& out, bool& invalid) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -76,40 +106,26 @@ std::size_t decodeUtf8(std::string_view bytes, bool atEnd, std::u32string& out, 
       ++i;
       continue;
     }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      invalid = true;
+    int len = sequenceLength(s + i, n - i);
+    if (len <= 0) {
+      // A cut-off sequence may go on in the next piece.
+      if (len == 0 || atEnd) invalid = true;
       return i;
     }
     char32_t c = b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      if (i + k == n) {
-        // The sequence is cut off here; it may go on in the next piece.
-        if (atEnd) invalid = true;
-        return i;
-      }
-      unsigned char t = s[i + k];
-      if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) {
-        invalid = true;
-        return i;
-      }
-      c = (c << 6) | (t & 0x3F);
-    }
+    for (int k = 1; k < len; ++k) c = (c << 6) | (s[i + k] & 0x3F);
     out.push_back(c);
-    i += len;
+    i += static_cast<std::size_t>(len);
   }
   return i;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+inline std::uint64_t word(const unsigned char* s) {
+  std::uint64_t w;
+  std::memcpy(&w, s, 8);
+  return w;
 }
 
 std::size_t decodeAscii(std::string_view bytes, std::u32string& out, bool& invalid) {
@@ -126,6 +142,35 @@ std::size_t decodeAscii(std::string_view bytes, std::u32string& out, bool& inval
 }
 
 }  // namespace
+
+bool isWellFormedUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 16 <= n && ((word(s + i) | word(s + i + 8)) & kHighBits) == 0) i += 16;
+    if (i == n) break;
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    int len = sequenceLength(s + i, n - i);
+    if (len <= 0) return false;
+    i += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
+bool isAsciiText(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    if (((word(s + i) | word(s + i + 8) | word(s + i + 16) | word(s + i + 24)) & kHighBits) != 0) return false;
+  for (; i < n; ++i)
+    if (s[i] >= 0x80) return false;
+  return true;
+}
 
 std::size_t Decoder::decode(std::string_view bytes, bool atEnd, std::u32string& out, bool& invalid) {
   switch (scheme_) {

@@ -27,6 +27,14 @@ bool isUtf8Codeset(std::string_view codeset);
 /// Whether a character-set name stands for 7-bit ASCII.
 bool isAsciiCodeset(std::string_view codeset);
 
+/// Whether `bytes` decode as UTF-8 to the end: no overlong forms, no
+/// surrogates, nothing above U+10FFFF, no sequence cut off (the rules of
+/// the UTF-8 decoder). Runs of ASCII are checked a word at a time.
+bool isWellFormedUtf8(std::string_view bytes);
+
+/// Whether every byte of `bytes` is below 128, that is decodes as ASCII.
+bool isAsciiText(std::string_view bytes);
+
 /// Decodes bytes of one character set into code points, piece by piece.
 class Decoder {
  public:

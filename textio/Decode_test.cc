@@ -61,6 +61,55 @@ TEST(DecodeUtf8, CutSequenceWaitsForMoreBytes) {
   EXPECT_EQ(out, U"a\u20AC");
 }
 
+TEST(DecodeCheck, WellFormedUtf8AndAscii) {
+  struct Case {
+    std::string bytes;
+    bool utf8;
+    bool ascii;
+  };
+  const std::string run(40, 'a');  // longer than the words checked at once
+  const Case cases[] = {
+      {"", true, true},
+      {"abc", true, true},
+      {run + "\x7F" + run, true, true},
+      {run + "\xC3\xA9" + run, true, false},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", true, false},
+      {run + "\xFF" + run, false, false},
+      {run + "\x80", false, false},
+      {"\xC0\xAF", false, false},
+      {"\xE0\x80\xAF", false, false},
+      {"\xED\xA0\x80", false, false},
+      {"\xF4\x90\x80\x80", false, false},
+      {"\xC3(", false, false},
+      {run + "\xE2\x82", false, false},
+      {std::string("a\0b", 3), true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isWellFormedUtf8(c.bytes), c.utf8) << c.bytes;
+    EXPECT_EQ(isAsciiText(c.bytes), c.ascii) << c.bytes;
+  }
+}
+
+// The check says yes exactly where the decoder takes the whole text.
+TEST(DecodeCheck, AgreesWithTheDecoder) {
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned char>(state >> 56);
+  };
+  const unsigned char likely[] = {'a', 0x80, 0xBF, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xA0, 0x9F, 0x8F, 0x90};
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes;
+    int n = next() % 24;
+    for (int k = 0; k < n; ++k) {
+      unsigned char b = next();
+      bytes.push_back(static_cast<char>(b < 200 ? likely[b % sizeof likely] : b));
+    }
+    auto r = run("UTF-8", bytes);
+    EXPECT_EQ(isWellFormedUtf8(bytes), !r.invalid && r.used == bytes.size()) << i;
+  }
+}
+
 TEST(DecodeAscii, BytesAbove127DoNotDecode) {
   auto r = run("ANSI_X3.4-1968", "ab\xC3\xA9");
   EXPECT_EQ(r.text, U"ab");

@@ -8,11 +8,12 @@
 #include <memory>
 #include <new>
 
+#include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
-#include "Data/Rewriting/Problem/Pretty.h"
-#include "document/Render.h"
+#include "Data/Rewriting/Problem/ParseCompact.h"
+#include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "options/Declaration.h"
-#include "renaming/RenameProblem.h"
+#include "renaming/RenameCompact.h"
 #include "textio/Output.h"
 #include "textio/ReplacedFile.h"
 #include "tool/Settings.h"
@@ -63,27 +64,30 @@ int succeed(const std::string& program) {
   return 0;
 }
 
-// What a run builds stays until the process ends: giving millions of term
-// and document nodes back one by one just before exit would take longer
-// than writing them.
+// The problem of a file. The fast reader reads it when it can vouch for
+// the text; otherwise the exact reader reads it, and reports what is
+// wrong with it.
+textio::Result<rewriting::compact::Problem> readProblem(const std::string& path) {
+  if (auto p = rewriting::compact::readProblemFile(path)) return std::move(*p);
+  auto exact = rewriting::problem::parseFileIO(path);
+  if (!exact) return exact.error();
+  return rewriting::compact::fromTextProblem(exact.value());
+}
+
+// What a run builds stays until the process ends: giving a large
+// problem's memory back just before exit would only cost time.
 struct KeptUntilExit {
-  rewriting::problem::TextProblem first;
-  rewriting::problem::TextProblem second;
-  rewriting::problem::TextProblem renamed;
-  document::Doc doc;
-  document::Rendered laid;
+  rewriting::compact::Problem first;
+  rewriting::compact::Problem second;
 };
 KeptUntilExit* kept = nullptr;
 
 // Writes the second problem, renamed against the first, in the problem
 // format, and one line feed.
 textio::Result<void> writeRenamed(textio::Output& dest, KeptUntilExit& k) {
-  k.renamed = renaming::renameProblem(k.first, k.second);
-  const rewriting::Printer<std::string> name = [](const std::string& s) { return document::string(s); };
-  k.doc = rewriting::problem::prettyWST<std::string, std::string>(name, name, k.renamed);
-  k.laid = document::renderSmart(1.0f, 400, k.doc);
+  renaming::renameProblem(k.first, k.second);
   textio::Result<void> written;
-  document::displayS(k.laid, [&](std::string_view piece) {
+  rewriting::compact::writeProblem(k.second, [&](std::string_view piece) {
     if (written) written = dest.write(piece);
   });
   if (!written) return written;
@@ -150,9 +154,9 @@ int runUnguarded(const std::string& program, int argc, char** argv) {
   if (auto* failure = std::get_if<options::Failure>(&outcome)) return fail(program, failure->text);
   const Settings& settings = std::get<Settings>(outcome);
 
-  auto first = rewriting::problem::parseFileIO(problemPath(settings.database, settings.cops1));
+  auto first = readProblem(problemPath(settings.database, settings.cops1));
   if (!first) return failWith(program, first.error());
-  auto second = rewriting::problem::parseFileIO(problemPath(settings.database, settings.cops2));
+  auto second = readProblem(problemPath(settings.database, settings.cops2));
   if (!second) return failWith(program, second.error());
 
   // The output file is opened only now that both problems were read whole,
@@ -165,7 +169,7 @@ int runUnguarded(const std::string& program, int argc, char** argv) {
   }
   textio::Output& dest = file ? *file : out;
 
-  kept = new KeptUntilExit{std::move(first.value()), std::move(second.value()), {}, {}, {}};
+  kept = new KeptUntilExit{std::move(first.value()), std::move(second.value())};
   if (auto r = writeRenamed(dest, *kept); !r) return failWith(program, r.error());
   if (file) {
     if (auto r = file->close(); !r) return failWith(program, r.error());

@@ -87,28 +87,29 @@ TEST_F(RunWithOutputFile, FileSizeLimitKeepsTheInput) {
 }
 
 TEST_F(RunWithOutputFile, ExhaustedMemoryWhileWritingKeepsTheInput) {
-  // The second problem followed by a stray "(": reading it to its end
-  // needs as much as reading the problem; renaming and laying it out need
-  // far more.
+  // Reading takes a few bytes a symbol; a rule too wide for its line is
+  // laid out from a document of it, which takes far more. The rules ahead
+  // of it are written first, so the output has begun when memory runs out.
   std::string big = "(VAR x)\n(RULES\n";
-  for (int i = 0; i < 100'000; ++i) big += "f(x,g(x),h(a,b)) -> g(x)\n";
-  big += ")\n";
+  for (int i = 0; i < 40'000; ++i) big += "f(x,g(x),h(a,b)) -> g(x)\n";
+  big += "f(x";
+  for (int i = 0; i < 300'000; ++i) big += ",g(x)";
+  big += ") -> x\n)\n";
   write("big.trs", big);
-  write("unfinished.trs", big + "(");
-  // The least address space (in KiB) in which both problems can be read.
+  // The least address space (in KiB) in which the output begins.
   int limit = 0;
-  for (int kib = 60'000; kib <= 400'000 && limit == 0; kib += 10'000) {
-    Outcome read = bash("ulimit -v " + std::to_string(kib) + "; corvel a unfinished");
-    if (read.err == "corvel: user error (mzero)\n") limit = kib;
+  for (int kib = 8'000; kib <= 400'000 && limit == 0; kib += 4'000) {
+    Outcome shown = bash("ulimit -v " + std::to_string(kib) + "; corvel a big > shown.txt");
+    if (shown.err == "corvel: out of memory\n" && read("shown.txt").value_or("") != "") limit = kib;
   }
-  ASSERT_NE(limit, 0) << "no address space found in which the problems can be read";
+  ASSERT_NE(limit, 0) << "no address space found in which the output begins and memory runs out";
 
   Outcome r = bash("ulimit -v " + std::to_string(limit) + "; corvel a big -o big.trs");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "corvel: out of memory\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(read("big.trs") == big) << "big.trs changed";
-  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "big.trs", "unfinished.trs"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "big.trs", "shown.txt"}));
 }
 
 TEST_F(RunWithOutputFile, SymbolicLinksAreFollowed) {

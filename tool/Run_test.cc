@@ -293,10 +293,10 @@ TEST_F(Run, LongOutputToAFullDisk) {
 }
 
 TEST_F(Run, ExhaustedMemoryEndsInTheReport) {
-  // Each rule makes a few dozen nodes: reading them needs far more than
-  // the address space the run is given.
+  // Each rule makes ten nodes: reading a million of them needs far more
+  // than the address space the run is given.
   std::string big = "(VAR x)\n(RULES\n";
-  for (int i = 0; i < 100'000; ++i) big += "f(x,g(x),h(a,b)) -> g(x)\n";
+  for (int i = 0; i < 1'000'000; ++i) big += "f(x,g(x),h(a,b)) -> g(x)\n";
   write("big.trs", big + ")\n");
   for (const char* limit : {"60000", "120000"}) {
     Outcome r = bash(std::string("ulimit -v ") + limit + "; corvel a big");

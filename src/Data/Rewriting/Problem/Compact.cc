@@ -6,8 +6,10 @@
 namespace rewriting::compact {
 
 // Texts live in blocks that never move, so a view handed out stays valid
-// while more names are added; slots of an open-addressing table hold
-// number + 1 (0: empty).
+// while more names are added. The slots of an open-addressing table hold
+// the low half of a name's hash and its number + 1 (0: empty), so a probe
+// looks at a name's text only when the hashes agree; the high bits of the
+// hash pick the slot.
 struct NameTable::Impl {
   static constexpr std::size_t kBlock = 1 << 16;
 
@@ -16,33 +18,49 @@ struct NameTable::Impl {
   std::size_t used = kBlock;  // in the newest block
   std::vector<std::string_view> texts;
   std::vector<std::uint32_t> widths;
-  std::vector<std::uint64_t> hashes;
-  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(64, 0);
+  std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64, 0);
+  int shift = 64 - 6;
+
+  static std::uint64_t load8(const char* q) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    return w;
+  }
+  static std::uint64_t load4(const char* q) {
+    std::uint32_t w;
+    std::memcpy(&w, q, 4);
+    return w;
+  }
 
   static std::uint64_t hash(std::string_view s) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      h = (h ^ w) * 0xff51afd7ed558ccdull;
-      h ^= h >> 32;
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t h = n;
+    std::uint64_t w;
+    if (n > 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ load8(p + i)) * kMul;
+      w = load8(p + n - 8);  // the last eight bytes, overlapping
+    } else if (n >= 4) {
+      w = load4(p) << 32 | load4(p + n - 4);
+    } else if (n > 0) {
+      auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+      w = byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);
+    } else {
+      w = 0;
     }
-    std::uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, s.size() - i);
-    h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 29);
+    return (h ^ w ^ (w >> 29)) * kMul;
   }
 
   std::string_view store(std::string_view s) {
     if (s.empty()) return {};
     if (s.size() > kBlock / 4) {
-      large.push_back(std::make_unique<char[]>(s.size()));
+      large.emplace_back(new char[s.size()]);
       std::memcpy(large.back().get(), s.data(), s.size());
       return {large.back().get(), s.size()};
     }
     if (used + s.size() > kBlock) {
-      blocks.push_back(std::make_unique<char[]>(kBlock));
+      blocks.emplace_back(new char[kBlock]);
       used = 0;
     }
     char* at = blocks.back().get() + used;
@@ -51,23 +69,28 @@ struct NameTable::Impl {
     return {at, s.size()};
   }
 
+  // The slot that holds `s` (whose hash is `h`), or the empty slot where
+  // it goes.
   std::size_t slotOf(std::string_view s, std::uint64_t h) const {
-    std::size_t mask = slots.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      std::uint32_t e = slots[i];
-      if (e == 0 || (hashes[e - 1] == h && texts[e - 1] == s)) return i;
+    const std::size_t mask = slots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(h);
+    for (std::size_t i = h >> shift;; i = (i + 1) & mask) {
+      std::uint64_t e = slots[i];
+      if (e == 0 || ((e >> 32) == tag && texts[static_cast<std::uint32_t>(e) - 1] == s)) return i;
     }
   }
 
+  // Twice the slots; names are placed again in number order, so the texts
+  // are read front to back.
   void grow() {
-    std::vector<std::uint32_t> old(slots.size() * 2, 0);
-    std::swap(slots, old);
-    std::size_t mask = slots.size() - 1;
-    for (std::uint32_t e : old) {
-      if (e == 0) continue;
-      std::size_t i = hashes[e - 1] & mask;
+    slots.assign(slots.size() * 2, 0);
+    --shift;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t id = 0; id < texts.size(); ++id) {
+      std::uint64_t h = hash(texts[id]);
+      std::size_t i = h >> shift;
       while (slots[i] != 0) i = (i + 1) & mask;
-      slots[i] = e;
+      slots[i] = (h & 0xFFFFFFFFu) << 32 | (id + 1);
     }
   }
 };
@@ -90,14 +113,13 @@ NameId NameTable::intern(std::string_view text) {
   Impl& m = *impl_;
   std::uint64_t h = Impl::hash(text);
   std::size_t i = m.slotOf(text, h);
-  if (m.slots[i] != 0) return m.slots[i] - 1;
+  if (m.slots[i] != 0) return static_cast<std::uint32_t>(m.slots[i]) - 1;
   auto id = static_cast<NameId>(m.texts.size());
   m.texts.push_back(m.store(text));
   std::uint32_t w = 0;
   for (unsigned char c : text) w += (c & 0xC0) != 0x80;
   m.widths.push_back(w);
-  m.hashes.push_back(h);
-  m.slots[i] = id + 1;
+  m.slots[i] = (h & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
   if (m.texts.size() * 2 > m.slots.size()) m.grow();
   return id;
 }
@@ -106,7 +128,7 @@ std::optional<NameId> NameTable::find(std::string_view text) const {
   const Impl& m = *impl_;
   std::size_t i = m.slotOf(text, Impl::hash(text));
   if (m.slots[i] == 0) return std::nullopt;
-  return m.slots[i] - 1;
+  return static_cast<std::uint32_t>(m.slots[i]) - 1;
 }
 
 std::string_view NameTable::text(NameId id) const { return impl_->texts[id]; }

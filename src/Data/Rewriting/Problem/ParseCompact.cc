@@ -1,0 +1,701 @@
+#include "Data/Rewriting/Problem/ParseCompact.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "text/Utf8.h"
+#include "textio/Decode.h"
+
+namespace rewriting::compact {
+
+// How the exact reader's grammar comes out when nothing is backtracked
+// but whole blocks:
+// - Every production inside a block reads balanced parentheses, so a
+//   keyword block that reads succeeds exactly at the ")" that closes its
+//   "(", and a text reads exactly when it is white space and one or more
+//   balanced blocks, each followed by white space.
+// - The keywords differ within their length, so at most one keyword block
+//   can match a block; when its body or its ")" does not follow, the block
+//   is comment text from the first character after "(" and its white space
+//   up to its closing ")".
+// - Within a body every alternative is decided by the next character
+//   (an identifier starts a term, a rule, an equation; "(" an entry),
+//   except the equations entry of a THEORY block, which is read again as a
+//   property entry when it fails anywhere.
+// A block's effects (nodes, names of variables, rules, entries) are made
+// while it is read and kept only once its ")" has been read.
+
+namespace {
+
+// What a byte starts, in the reader's eyes.
+enum Kind : std::uint8_t {
+  kIdent,   // a character of an identifier (or a byte within one)
+  kSpace,   // ASCII white space
+  kOpen,    // "("
+  kClose,   // ")"
+  kComma,   // ","
+  kMaybeSpace,  // the first byte of a non-ASCII white-space character, or not
+};
+
+constexpr struct KindTable {
+  Kind of[256] = {};
+  constexpr KindTable() {
+    for (int c = 0; c < 256; ++c) of[c] = kIdent;
+    for (int c = 0x09; c <= 0x0D; ++c) of[c] = kSpace;
+    of[0x20] = kSpace;
+    of[static_cast<unsigned char>('(')] = kOpen;
+    of[static_cast<unsigned char>(')')] = kClose;
+    of[static_cast<unsigned char>(',')] = kComma;
+    for (int c : {0xC2, 0xE1, 0xE2, 0xE3}) of[c] = kMaybeSpace;
+  }
+} kKinds;
+
+using Byte = unsigned char;
+
+// The length of the non-ASCII white-space character at `p` (U+00A0,
+// U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000), or 0. The text is
+// well-formed UTF-8, so `p` starts a character.
+inline std::size_t wideSpace(const Byte* p, const Byte* end) {
+  std::size_t left = static_cast<std::size_t>(end - p);
+  if (p[0] == 0xC2) return left >= 2 && p[1] == 0xA0 ? 2 : 0;
+  if (left < 3) return 0;
+  switch (p[0]) {
+    case 0xE1: return p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;
+    case 0xE2:
+      if (p[1] == 0x80) return (p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xAF ? 3 : 0;
+      return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;
+    case 0xE3: return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
+    default: return 0;
+  }
+}
+
+inline const Byte* skipSpaces(const Byte* p, const Byte* end) {
+  while (p < end) {
+    Kind k = kKinds.of[*p];
+    if (k == kSpace) {
+      ++p;
+    } else if (k == kMaybeSpace) {
+      std::size_t n = wideSpace(p, end);
+      if (n == 0) break;
+      p += n;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+// Whether an identifier starts at `p`.
+inline bool identAt(const Byte* p, const Byte* end) {
+  if (p >= end) return false;
+  Kind k = kKinds.of[*p];
+  return k == kIdent || (k == kMaybeSpace && wideSpace(p, end) == 0);
+}
+
+// The end of the identifier that starts at `p`.
+inline const Byte* identEnd(const Byte* p, const Byte* end) {
+  ++p;  // the first byte is one
+  while (p < end) {
+    Kind k = kKinds.of[*p];
+    if (k == kIdent || (k == kMaybeSpace && wideSpace(p, end) == 0))
+      ++p;
+    else
+      break;
+  }
+  return p;
+}
+
+// Whether the text at `p` begins with `word`.
+inline bool startsWith(const Byte* p, const Byte* end, std::string_view word) {
+  return static_cast<std::size_t>(end - p) >= word.size() && std::memcmp(p, word.data(), word.size()) == 0;
+}
+
+inline std::uint64_t load8(const Byte* q) {
+  std::uint64_t w;
+  std::memcpy(&w, q, 8);
+  return w;
+}
+
+inline std::uint64_t load4(const Byte* q) {
+  std::uint32_t w;
+  std::memcpy(&w, q, 4);
+  return w;
+}
+
+// A name's bytes as words: `last` holds the last eight (or, for a shorter
+// name, all of them, packed so that names of one length give different
+// words), `first` the first eight of a longer name. Names up to 16 bytes
+// are equal exactly when their lengths and words are.
+struct NameKey {
+  std::uint64_t last;
+  std::uint64_t first;
+  std::uint64_t hash;
+};
+
+// The key of the name at [p, p + n); its hash is the product of the words
+// and the length with an odd constant, whose high bits pick the slot.
+inline NameKey nameKey(const Byte* p, std::size_t n) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  NameKey k{0, 0, n};
+  if (n > 8) {
+    k.first = load8(p);
+    k.last = load8(p + n - 8);
+    for (std::size_t i = 0; i + 8 < n; i += 8) k.hash = (k.hash ^ load8(p + i)) * kMul;
+  } else if (n >= 4) {
+    k.last = load4(p) << 32 | load4(p + n - 4);
+  } else {
+    k.last = static_cast<std::uint64_t>(p[0]) << 16 | static_cast<std::uint64_t>(p[n / 2]) << 8 | p[n - 1];
+  }
+  k.hash = (k.hash ^ k.last ^ (k.last >> 29)) * kMul;
+  return k;
+}
+
+// The nodes of a problem never exceed this count, so that every node and
+// every arity has a number.
+constexpr std::size_t kMaxNodes = UINT32_MAX - 1;
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text)
+      : begin_(reinterpret_cast<const Byte*>(text.data())), end_(begin_ + text.size()) {}
+
+  std::optional<Problem> read() {
+    const Byte* p = skipSpaces(begin_, end_);
+    if (p == end_ || *p != '(') return std::nullopt;
+    while (p < end_) {
+      if (*p != '(') return std::nullopt;
+      p = block(p);
+      if (!p || tooBig_) return std::nullopt;
+    }
+    finish();
+    return std::move(p_);
+  }
+
+ private:
+  // ---- names
+
+  // What the reader knows of a name, by its number.
+  struct Known {
+    std::uint64_t last;
+    std::uint64_t first;
+    std::uint32_t size;
+    bool isVariable;  // named by a VAR block read so far
+  };
+
+  // The number of the name at [p, p + n), interned when it is new.
+  [[gnu::always_inline]] NameId name(const Byte* p, std::size_t n) {
+    const NameKey key = nameKey(p, n);
+    const auto tag = static_cast<std::uint32_t>(key.hash);
+    for (std::size_t i = key.hash >> shift_;; i = (i + 1) & mask_) {
+      std::uint64_t s = slots_[i];
+      if (s == 0) return add(p, n, key, i);
+      if ((s >> 32) != tag) continue;
+      auto id = static_cast<NameId>(s) - 1;
+      const Known& k = known_[id];
+      if (k.size == n && k.last == key.last && k.first == key.first &&
+          (n <= 16 || std::memcmp(p_.names.text(id).data() + 8, p + 8, n - 16) == 0))
+        return id;
+    }
+  }
+
+  [[gnu::noinline]] NameId add(const Byte* p, std::size_t n, const NameKey& key, std::size_t slot) {
+    NameId id = p_.names.intern(std::string_view(reinterpret_cast<const char*>(p), n));
+    known_.push_back({key.last, key.first, static_cast<std::uint32_t>(n), false});
+    slots_[slot] = (key.hash & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
+    if (2 * known_.size() > slots_.size()) grow();
+    return id;
+  }
+
+  // Twice the slots; the names are placed again in number order, so their
+  // texts are read front to back.
+  void grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    mask_ = slots_.size() - 1;
+    --shift_;
+    for (NameId id = 0; id < known_.size(); ++id) {
+      std::string_view t = p_.names.text(id);
+      std::uint64_t h = nameKey(reinterpret_cast<const Byte*>(t.data()), t.size()).hash;
+      std::size_t i = h >> shift_;
+      while (slots_[i] != 0) i = (i + 1) & mask_;
+      slots_[i] = (h & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
+    }
+  }
+
+  // ---- blocks
+
+  // Reads the block whose "(" is at `p`; yields where the next block may
+  // start (after its ")" and white space), or null when the text does not
+  // read.
+  const Byte* block(const Byte* p) {
+    const Byte* body = skipSpaces(p + 1, end_);
+    const Byte* close = keywordBlock(body);
+    if (!close) {
+      // Read as comment text.
+      close = closing(body);
+      if (!close) return nullptr;
+      addComment(body, close);
+    }
+    return skipSpaces(close + 1, end_);
+  }
+
+  // Reads the block whose keyword may start at `p`, and yields its ")";
+  // null when it is no keyword block, leaving the problem as it was.
+  const Byte* keywordBlock(const Byte* p) {
+    if (p == end_) return nullptr;
+    switch (*p) {
+      case 'V': return startsWith(p, end_, "VAR") ? varBlock(skipSpaces(p + 3, end_)) : nullptr;
+      case 'T': return startsWith(p, end_, "THEORY") ? theoryBlock(skipSpaces(p + 6, end_)) : nullptr;
+      case 'R': return startsWith(p, end_, "RULES") ? rulesBlock(skipSpaces(p + 5, end_)) : nullptr;
+      case 'S':
+        if (startsWith(p, end_, "SIG")) return sigBlock(skipSpaces(p + 3, end_));
+        if (startsWith(p, end_, "STRATEGY")) return strategyBlock(skipSpaces(p + 8, end_));
+        if (startsWith(p, end_, "STARTTERM")) return startTermBlock(skipSpaces(p + 9, end_));
+        return nullptr;
+      case 'C':
+        if (startsWith(p, end_, "COMMENT")) {
+          const Byte* text = skipSpaces(p + 7, end_);
+          const Byte* close = closing(text);
+          if (close) addComment(text, close);
+          return close;
+        }
+        return nullptr;
+      default: return nullptr;
+    }
+  }
+
+  // The ")" that closes the comment text starting at `p`: the first ")"
+  // that closes no "(" after `p`; null at the end of the text.
+  const Byte* closing(const Byte* p) const {
+    std::size_t depth = 0;
+    for (; p < end_; ++p) {
+      Kind k = kKinds.of[*p];
+      if (k == kClose) {
+        if (depth == 0) return p;
+        --depth;
+      } else if (k == kOpen) {
+        ++depth;
+      }
+    }
+    return nullptr;
+  }
+
+  void addComment(const Byte* from, const Byte* to) {
+    if (!p_.comment) p_.comment.emplace();
+    p_.comment->append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+  }
+
+  static bool closesAt(const Byte* p, const Byte* end) { return p < end && *p == ')'; }
+
+  const Byte* varBlock(const Byte* p) {
+    const std::size_t mark = varNames_.size();
+    while (identAt(p, end_)) {
+      const Byte* e = identEnd(p, end_);
+      varNames_.push_back(name(p, static_cast<std::size_t>(e - p)));
+      p = skipSpaces(e, end_);
+    }
+    if (!closesAt(p, end_)) {
+      varNames_.resize(mark);
+      return nullptr;
+    }
+    varBlocks_.push_back(mark);
+    for (std::size_t i = mark; i < varNames_.size(); ++i) known_[varNames_[i]].isVariable = true;
+    return p;
+  }
+
+  const Byte* sigBlock(const Byte* p) {
+    std::vector<std::pair<NameId, Arity>> entries;
+    while (p < end_ && *p == '(') {
+      p = skipSpaces(p + 1, end_);
+      if (!identAt(p, end_)) return nullptr;
+      const Byte* e = identEnd(p, end_);
+      NameId f = name(p, static_cast<std::size_t>(e - p));
+      p = skipSpaces(e, end_);
+      if (p == end_ || *p < '0' || *p > '9') return nullptr;
+      // An arity above 2^63 - 1 does not fit the format.
+      constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
+      std::uint64_t value = 0;
+      do {
+        auto d = static_cast<std::uint64_t>(*p - '0');
+        if (value > (kMax - d) / 10) return nullptr;
+        value = value * 10 + d;
+        ++p;
+      } while (p < end_ && *p >= '0' && *p <= '9');
+      p = skipSpaces(p, end_);
+      if (!closesAt(p, end_)) return nullptr;
+      p = skipSpaces(p + 1, end_);
+      entries.emplace_back(f, static_cast<Arity>(value));
+    }
+    if (!closesAt(p, end_)) return nullptr;
+    if (!p_.signature) p_.signature.emplace();
+    p_.signature->insert(p_.signature->end(), entries.begin(), entries.end());
+    return p;
+  }
+
+  const Byte* strategyBlock(const Byte* p) {
+    Strategy s;
+    if (startsWith(p, end_, "INNERMOST"))
+      s = Strategy::Innermost;
+    else if (startsWith(p, end_, "OUTERMOST"))
+      s = Strategy::Outermost;
+    else
+      return nullptr;
+    p = skipSpaces(p + 9, end_);
+    if (!closesAt(p, end_)) return nullptr;
+    p_.strategy = s;
+    return p;
+  }
+
+  const Byte* startTermBlock(const Byte* p) {
+    StartTerms s;
+    if (startsWith(p, end_, "CONSTRUCTOR-BASED")) {
+      s = StartTerms::BasicTerms;
+      p += 17;
+    } else if (startsWith(p, end_, "FULL")) {
+      s = StartTerms::AllTerms;
+      p += 4;
+    } else {
+      return nullptr;
+    }
+    p = skipSpaces(p, end_);
+    if (!closesAt(p, end_)) return nullptr;
+    p_.startTerms = s;
+    return p;
+  }
+
+  const Byte* rulesBlock(const Byte* p) {
+    const std::size_t mark = p_.nodes.size();
+    strict_.clear();
+    weak_.clear();
+    while (identAt(p, end_)) {
+      auto lhs = static_cast<TermRef>(p_.nodes.size());
+      p = term(p);
+      if (!p) break;
+      bool weak;
+      if (startsWith(p, end_, "->=")) {
+        weak = true;
+        p += 3;
+      } else if (startsWith(p, end_, "->")) {
+        weak = false;
+        p += 2;
+      } else {
+        p = nullptr;
+        break;
+      }
+      p = skipSpaces(p, end_);
+      auto rhs = static_cast<TermRef>(p_.nodes.size());
+      if (!identAt(p, end_) || !(p = term(p))) {
+        p = nullptr;
+        break;
+      }
+      (weak ? weak_ : strict_).push_back({lhs, rhs});
+    }
+    if (!p || !closesAt(p, end_)) {
+      p_.nodes.resize(mark);
+      return nullptr;
+    }
+    std::swap(p_.strictRules, strict_);
+    std::swap(p_.weakRules, weak_);
+    return p;
+  }
+
+  const Byte* theoryBlock(const Byte* p) {
+    const std::size_t mark = p_.nodes.size();
+    std::vector<Theory> entries;
+    auto fail = [&]() -> const Byte* {
+      p_.nodes.resize(mark);
+      return nullptr;
+    };
+    while (p < end_ && *p == '(') {
+      p = skipSpaces(p + 1, end_);
+      if (const Byte* after = equations(p, entries)) {
+        p = after;
+      } else {
+        // A property: its name and its symbols.
+        if (!identAt(p, end_)) return fail();
+        const Byte* e = identEnd(p, end_);
+        SymbolProperty property{std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(e - p)), {}};
+        p = skipSpaces(e, end_);
+        while (identAt(p, end_)) {
+          e = identEnd(p, end_);
+          property.symbols.push_back(name(p, static_cast<std::size_t>(e - p)));
+          p = skipSpaces(e, end_);
+        }
+        entries.emplace_back(std::move(property));
+      }
+      if (!closesAt(p, end_)) return fail();
+      p = skipSpaces(p + 1, end_);
+    }
+    if (!closesAt(p, end_)) return fail();
+    if (!p_.theory) p_.theory.emplace();
+    for (Theory& t : entries) p_.theory->push_back(std::move(t));
+    return p;
+  }
+
+  // Reads an equations entry at `p` into `entries` and yields where it
+  // ends; null (with nothing added) when the entry is no equations entry.
+  const Byte* equations(const Byte* p, std::vector<Theory>& entries) {
+    if (!startsWith(p, end_, "EQUATIONS")) return nullptr;
+    const std::size_t mark = p_.nodes.size();
+    p = skipSpaces(p + 9, end_);
+    Equations eqs;
+    while (identAt(p, end_)) {
+      auto lhs = static_cast<TermRef>(p_.nodes.size());
+      p = term(p);
+      if (!p || !startsWith(p, end_, "==")) {
+        p = nullptr;
+        break;
+      }
+      p = skipSpaces(p + 2, end_);
+      auto rhs = static_cast<TermRef>(p_.nodes.size());
+      if (!identAt(p, end_) || !(p = term(p))) {
+        p = nullptr;
+        break;
+      }
+      eqs.rules.push_back({lhs, rhs});
+    }
+    if (!p) {
+      p_.nodes.resize(mark);
+      return nullptr;
+    }
+    entries.emplace_back(std::move(eqs));
+    return p;
+  }
+
+  // ---- terms
+
+  // Reads the term whose first identifier starts at `p`, appending its
+  // nodes; yields where it ends (after the white space of its last
+  // token), or null when it does not read.
+  const Byte* term(const Byte* p) {
+    if (!reserved_) {
+      // Problems take about four bytes a node ("f(x, y)"), so the store
+      // seldom grows after this; reserved memory costs nothing until used.
+      reserved_ = true;
+      p_.nodes.reserve(p_.nodes.size() + static_cast<std::size_t>(end_ - p) / 3 + 16);
+    }
+    std::vector<Open>& open = open_;
+    open.clear();
+    for (;;) {
+      // At the first character of a term, an identifier.
+      const Byte* e = identEnd(p, end_);
+      NameId id = name(p, static_cast<std::size_t>(e - p));
+      p = skipSpaces(e, end_);
+      if (p_.nodes.size() >= kMaxNodes) {
+        tooBig_ = true;
+        return nullptr;
+      }
+      if (known_[id].isVariable) {
+        p_.nodes.push_back({id, variableArity});
+      } else if (p < end_ && *p == '(') {
+        open.push_back({p_.nodes.size(), 0});
+        p_.nodes.push_back({id, 0});
+        p = skipSpaces(p + 1, end_);
+        if (identAt(p, end_)) {
+          open.back().arity = 1;
+          continue;
+        }
+        if (!closesAt(p, end_)) return nullptr;
+        // "()": the list closes below, with no argument.
+      } else {
+        p_.nodes.push_back({id, 0});
+      }
+      // A term is finished (or an empty argument list is at its ")").
+      for (;;) {
+        if (open.empty()) return p;
+        if (p < end_ && *p == ',') {
+          p = skipSpaces(p + 1, end_);
+          if (!identAt(p, end_)) return nullptr;
+          if (++open.back().arity == variableArity) {
+            tooBig_ = true;
+            return nullptr;
+          }
+          break;
+        }
+        if (!closesAt(p, end_)) return nullptr;
+        p = skipSpaces(p + 1, end_);
+        p_.nodes[open.back().node].arity = open.back().arity;
+        open.pop_back();
+      }
+    }
+  }
+
+  // ---- the end
+
+  // The variables: the newest VAR block's names whole, then the names of
+  // the earlier blocks, newest block first, each once and none of the
+  // newest block's; which is what merging the blocks one by one gives.
+  void finish() {
+    if (varBlocks_.empty()) return;
+    std::vector<std::uint8_t> seen(known_.size(), 0);
+    const std::size_t newest = varBlocks_.back();
+    p_.variables.reserve(varNames_.size());
+    p_.variables.assign(varNames_.begin() + static_cast<std::ptrdiff_t>(newest), varNames_.end());
+    for (NameId x : p_.variables) seen[x] = 1;
+    for (std::size_t b = varBlocks_.size() - 1; b-- > 0;) {
+      for (std::size_t i = varBlocks_[b]; i < varBlocks_[b + 1]; ++i) {
+        NameId x = varNames_[i];
+        if (!seen[x]) {
+          seen[x] = 1;
+          p_.variables.push_back(x);
+        }
+      }
+    }
+  }
+
+  // An open argument list: its symbol's node and its arguments so far.
+  struct Open {
+    std::size_t node;
+    std::uint32_t arity;
+  };
+
+  const Byte* begin_;
+  const Byte* end_;
+  Problem p_;
+
+  // The names met so far, as slots of an open-addressing table: the low
+  // half of the name's hash and its number + 1 (0: empty).
+  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(256, 0);
+  std::size_t mask_ = 255;
+  int shift_ = 64 - 8;  // the hash's high bits that pick a slot
+  std::vector<Known> known_;  // by number
+
+  std::vector<NameId> varNames_;      // the names of the VAR blocks read, in order
+  std::vector<std::size_t> varBlocks_;  // where each block's names start
+
+  std::vector<Rule> strict_, weak_;
+  std::vector<Open> open_;
+  bool reserved_ = false;
+  bool tooBig_ = false;  // more nodes or arguments than the compact form numbers
+};
+
+// Reads what is left of the file at `fd` into `out`; false on any
+// failure.
+bool readAll(int fd, std::size_t size, std::string& out) {
+  // One byte more than the size, so that the end is seen in the first go.
+  out.resize(size + 1 > 4096 ? size + 1 : 4096);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  out.resize(have);
+  return true;
+}
+
+// A file open for reading, closed with its owner.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) {
+    do {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd_ < 0 && errno == EINTR);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A file's bytes mapped into memory, unmapped with their owner. A file
+// cut short by another process while it is mapped ends the run (SIGBUS);
+// problem files are not written while they are read.
+class MappedBytes {
+ public:
+  MappedBytes(int fd, std::size_t size) : size_(size) {
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at != MAP_FAILED) at_ = at;
+  }
+  MappedBytes(const MappedBytes&) = delete;
+  MappedBytes& operator=(const MappedBytes&) = delete;
+  ~MappedBytes() {
+    if (at_) ::munmap(at_, size_);
+  }
+  bool ok() const { return at_ != nullptr; }
+  std::string_view bytes() const { return {static_cast<const char*>(at_), size_}; }
+
+ private:
+  void* at_ = nullptr;
+  std::size_t size_;
+};
+
+// `bytes` of the character set `codeset` as UTF-8, or false when they do
+// not decode.
+bool toUtf8(std::string_view codeset, std::string_view bytes, std::string& out) {
+  auto decoder = textio::Decoder::forCodeset(codeset);
+  if (!decoder) return false;
+  constexpr std::size_t kPiece = 1 << 16;
+  std::u32string chars;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    std::string_view piece = rest.substr(0, kPiece);
+    bool atEnd = piece.size() == rest.size();
+    bool invalid = false;
+    chars.clear();
+    std::size_t used = decoder.value().decode(piece, atEnd, chars, invalid);
+    // A character cut off at the piece's end starts the next piece.
+    if (invalid || used == 0) return false;
+    for (char32_t c : chars) text::appendUtf8(out, c);
+    rest.remove_prefix(used);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Problem> readProblem(std::string_view text) {
+  if (!textio::isWellFormedUtf8(text)) return std::nullopt;
+  return Reader(text).read();
+}
+
+std::optional<Problem> readProblemIn(std::string_view codeset, std::string_view bytes) {
+  if (textio::isUtf8Codeset(codeset)) return readProblem(bytes);
+  if (textio::isAsciiCodeset(codeset)) {
+    if (!textio::isAsciiText(bytes)) return std::nullopt;
+    return Reader(bytes).read();
+  }
+  std::string utf8;
+  if (!toUtf8(codeset, bytes, utf8)) return std::nullopt;
+  return Reader(utf8).read();
+}
+
+std::optional<Problem> readProblemFile(const std::string& path) {
+  OpenFile file(path);
+  struct stat st;
+  // Only a regular file can be read again by the exact reader after this:
+  // a pipe or a device is left to it untouched.
+  if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const std::string codeset = textio::localeCodeset();
+  // A big file is mapped, which spares the copy and the page faults of a
+  // buffer of its size (8 of 58 ms at 10 MB); a small one is read, which
+  // costs less than mapping it.
+  constexpr off_t kMapFrom = off_t{1} << 18;
+  if (st.st_size >= kMapFrom) {
+    MappedBytes mapped(file.fd(), static_cast<std::size_t>(st.st_size));
+    if (mapped.ok()) return readProblemIn(codeset, mapped.bytes());
+  }
+  std::string bytes;
+  if (!readAll(file.fd(), static_cast<std::size_t>(st.st_size), bytes)) return std::nullopt;
+  return readProblemIn(codeset, bytes);
+}
+
+}  // namespace rewriting::compact
