@@ -1,8 +1,10 @@
-// The problem reader on arbitrary bytes, read from a file as corvel reads
-// its problems: decoded in the locale's character set (UTF-8) as the
-// grammar asks for more. Well-formed text must read exactly as the same
-// text held in memory does, problem or error; ill-formed text must never
-// read as a problem.
+// The problem readers on arbitrary bytes, read from a file as corvel reads
+// its problems, in the locale's character set (UTF-8). The exact reader
+// decodes as its grammar asks for more: well-formed text must read exactly
+// as the same text held in memory does, problem or error, and ill-formed
+// text must never read as a problem. The fast reader, which corvel tries
+// first, must vouch only for what the exact reader reads, and then give
+// its problem; from the file and from memory it must give the same.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <string_view>
 
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/ParseCompact.h"
+#include "Data/Rewriting/Problem/ParseCompactCheck.h"
 #include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
 
@@ -56,10 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   writeInput(bytes);
   auto fromDisk = fromFile(filePath);
+  auto fastFromDisk = rewriting::compact::readProblemFile(filePath);
 
   if (!fuzz::isWellFormedUtf8(bytes)) {
     if (fromDisk && fromDisk.value().ok())
       fuzz::fail("ill-formed UTF-8 read as a problem: " + rewriting::show(fromDisk.value().problem()));
+    if (fastFromDisk) fuzz::fail("the fast reader vouches for ill-formed UTF-8");
     return 0;
   }
   if (!fromDisk) fuzz::fail("well-formed UTF-8 failed to read: " + fromDisk.error().text());
@@ -72,6 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!d.empty()) fuzz::fail("file and memory read different problems: " + d);
   } else if (errorText(disk.error()) != errorText(inMemory.error())) {
     fuzz::fail("file and memory give different errors:\n  " + describe(disk) + "\n  " + describe(inMemory));
+  }
+
+  auto readers = rewriting::compact::compareReaders(bytes);
+  if (!readers.fault.empty()) fuzz::fail(readers.fault);
+  if (fastFromDisk.has_value() != readers.fastReads)
+    fuzz::fail("the fast reader vouches for the text in one of file and memory only");
+  if (fastFromDisk) {
+    auto d = rewriting::testing::problemDifference(disk.problem(), rewriting::compact::toTextProblem(*fastFromDisk));
+    if (!d.empty()) fuzz::fail("the fast reader reads the file otherwise: " + d);
   }
   return 0;
 }

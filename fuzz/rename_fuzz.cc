@@ -6,7 +6,9 @@
 // stay distinct; no new name clashes with the first problem; undeclared
 // symbols keep their names; and the written result reads back to the
 // renamed problem, but for what the format loses by design. The renaming
-// of the compact form gives the same problem, and its writer the same text.
+// of the compact form gives the same problem, and its writer the same text,
+// also on the compact problems that the fast reader makes (as corvel does
+// where the fast reader vouches for both texts).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/ParseCompact.h"
 #include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
@@ -119,14 +122,25 @@ Correspondence correspond(const TextProblem& second, const TextProblem& renamed)
   return c;
 }
 
-void check(const TextProblem& first, const TextProblem& second) {
+// The compact `second`, renamed against the compact `first`, must be
+// `renamed` and be written as it is.
+void checkCompact(const rewriting::compact::Problem& first, rewriting::compact::Problem second,
+                  const TextProblem& renamed, const char* which) {
+  renaming::renameProblem(first, second);
+  auto d = rewriting::testing::problemDifference(renamed, rewriting::compact::toTextProblem(second));
+  if (!d.empty()) fuzz::fail(std::string(which) + " is renamed otherwise: " + d);
+  if (rewriting::compact::writeProblem(second) != rewriting::testing::written(renamed))
+    fuzz::fail(std::string(which) + " is written otherwise");
+}
+
+void check(std::string_view firstText, const TextProblem& first, std::string_view secondText,
+           const TextProblem& second) {
   TextProblem renamed = renaming::renameProblem(first, second);
-  auto compact = rewriting::compact::fromTextProblem(second);
-  renaming::renameProblem(rewriting::compact::fromTextProblem(first), compact);
-  auto d = rewriting::testing::problemDifference(renamed, rewriting::compact::toTextProblem(compact));
-  if (!d.empty()) fuzz::fail("the compact form is renamed otherwise: " + d);
-  if (rewriting::compact::writeProblem(compact) != rewriting::testing::written(renamed))
-    fuzz::fail("the compact writer writes the renamed problem otherwise");
+  checkCompact(rewriting::compact::fromTextProblem(first), rewriting::compact::fromTextProblem(second), renamed,
+               "the compact form");
+  auto fastFirst = rewriting::compact::readProblem(firstText);
+  auto fastSecond = rewriting::compact::readProblem(secondText);
+  if (fastFirst && fastSecond) checkCompact(*fastFirst, std::move(*fastSecond), renamed, "the fast reader's problem");
 
   Correspondence c = correspond(second, renamed);
 
@@ -167,7 +181,7 @@ void check(const TextProblem& first, const TextProblem& second) {
   for (const auto& [from, to] : c.variables())
     if (reserved.contains(to)) fuzz::fail("the variable " + from + " became the first's function symbol " + to);
 
-  d = rewriting::testing::readBackMismatch(renamed);
+  auto d = rewriting::testing::readBackMismatch(renamed);
   if (!d.empty()) fuzz::fail("the renamed problem: " + d);
 }
 
@@ -187,6 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!first.ok()) return 0;
   auto second = rewriting::problem::fromString(secondText);
   if (!second.ok()) return 0;
-  check(first.problem(), second.problem());
+  check(firstText, first.problem(), secondText, second.problem());
   return 0;
 }

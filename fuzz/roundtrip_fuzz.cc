@@ -4,8 +4,9 @@
 // terms use a variable's name as a function symbol (a RULES block read
 // before the VAR block that declares the name). The VAR block is written
 // first, and a variable takes no argument list, so "x()" no longer reads.
-// The compact form of what reads converts back to it unchanged, and its
-// writer gives the same text as the general writer.
+// The compact form of what reads converts back to it unchanged, its
+// writer gives the same text as the general writer, and the fast reader
+// reads that text as the exact reader does.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/ParseCompactCheck.h"
 #include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
@@ -62,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = rewriting::testing::written(p);
   std::string compactText = rewriting::compact::writeProblem(compact);
   if (compactText != text) fuzz::fail("the compact writer writes\n" + compactText + "\nfor\n" + text);
+  auto readers = rewriting::compact::compareReaders(text);
+  if (!readers.fault.empty()) fuzz::fail("the written text: " + readers.fault + "\n" + text);
 
   if (usesVariableAsSymbol(p)) return 0;
   d = rewriting::testing::readBackMismatch(p);
