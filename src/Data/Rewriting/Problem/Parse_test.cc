@@ -404,7 +404,7 @@ TEST(ProblemReaderDepth, DeepNestingReads) {
   auto r = fromString(comment);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value().comment->size(), 2 * depth);
-  EXPECT_EQ(errorOf("(" + std::string(depth, '(')),
+  EXPECT_EQ(errorOf(std::string(depth + 1, '(')),
             "SomeParseError \"<file ./12.trs>\" (line 1, column 1000002):\nunexpected end of input\n"
             "expecting \"(\" or \")\"");
 
@@ -446,7 +446,9 @@ TEST(ProblemReaderCost, ManyVariablesAndAlternatingBlocks) {
 
   std::string alternating;
   for (int i = 0; i < 20000; ++i) {
-    std::string x = "x" + std::to_string(i);
+    // Appended to: GCC 12 warns falsely (-Wrestrict) on "x" + a temporary.
+    std::string x = "x";
+    x += std::to_string(i);
     alternating += "(VAR " + x + ")(RULES f(" + x + ", x0, x" + std::to_string(i + 1) + ") -> " + x + ")\n";
   }
   auto a = fromString(alternating);

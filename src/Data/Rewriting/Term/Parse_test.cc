@@ -178,12 +178,19 @@ TEST(VariableSets, Membership) {
 TEST(VariableSets, ExtensionsKeepEveryName) {
   // Sets extended one block at a time, from the same base in two branches,
   // against the names given so far.
+  // (Names are appended to: GCC 12 warns falsely, -Wrestrict, on "v" + a
+  // temporary string.)
+  auto name = [](int n) {
+    std::string s = "v";
+    s += std::to_string(n);
+    return s;
+  };
   std::shared_ptr<const VariableSet> set = VariableSet::of({});
   std::vector<std::string> given;
   std::shared_ptr<const VariableSet> branch;
   for (int i = 0; i < 700; ++i) {
     std::vector<std::string> block;
-    for (int k = 0; k < i % 5; ++k) block.push_back("v" + std::to_string((i * 31 + k * 17) % 1200));
+    for (int k = 0; k < i % 5; ++k) block.push_back(name((i * 31 + k * 17) % 1200));
     auto next = VariableSet::extend(set, block);
     if (block.empty()) {
       EXPECT_EQ(next, set);
@@ -193,9 +200,8 @@ TEST(VariableSets, ExtensionsKeepEveryName) {
     given.insert(given.end(), block.begin(), block.end());
   }
   for (int n = 0; n < 1200; ++n) {
-    std::string name = "v" + std::to_string(n);
-    bool in = std::find(given.begin(), given.end(), name) != given.end();
-    EXPECT_EQ(set->contains(name), in) << name;
+    bool in = std::find(given.begin(), given.end(), name(n)) != given.end();
+    EXPECT_EQ(set->contains(name(n)), in) << name(n);
   }
   EXPECT_FALSE(set->contains("only in the branch"));
   EXPECT_TRUE(branch->contains("only in the branch"));
