@@ -387,19 +387,13 @@ struct Applications::Scratch {
     bool list;            // two or more arguments
     bool breaks;          // an argument may break
   };
-  bool busy = false;
   bool complete = false;
   bool tooLarge = false;
   std::string text;
   std::vector<detail::TreeRecord> records;
   std::vector<Open> open;
 
-  void reset() {
-    complete = tooLarge = false;
-    text.clear();
-    records.clear();
-    open.clear();
-  }
+  void recycle();
 };
 
 namespace {
@@ -408,33 +402,20 @@ constexpr std::uint64_t kTreeMax = std::numeric_limits<std::uint32_t>::max() - 1
 // A scratch that grew past this is given back rather than kept.
 constexpr std::size_t kKeepScratch = std::size_t{1} << 20;
 
-Applications::Scratch& threadScratch() {
-  thread_local Applications::Scratch s;
-  return s;
-}
-
 }  // namespace
 
-Applications::Applications() {
-  Scratch& t = threadScratch();
-  own_ = t.busy;
-  s_ = own_ ? new Scratch() : &t;
-  s_->busy = true;
-  s_->reset();
+void Applications::Scratch::recycle() {
+  complete = tooLarge = false;
+  text.clear();
+  records.clear();
+  open.clear();
+  text::releaseAbove(text, kKeepScratch);
+  text::releaseAbove(records, kKeepScratch / sizeof(detail::TreeRecord));
+  text::releaseAbove(open, kKeepScratch / sizeof(Open));
 }
 
-Applications::~Applications() {
-  if (own_) {
-    delete s_;
-    return;
-  }
-  s_->busy = false;
-  if (s_->text.capacity() > kKeepScratch) std::string().swap(s_->text);
-  if (s_->records.capacity() * sizeof(detail::TreeRecord) > kKeepScratch) {
-    std::vector<detail::TreeRecord>().swap(s_->records);
-  }
-  if (s_->open.capacity() * sizeof(Scratch::Open) > kKeepScratch) std::vector<Scratch::Open>().swap(s_->open);
-}
+Applications::Applications() = default;
+Applications::~Applications() = default;
 
 void Applications::leaf(std::string_view text, std::int64_t width) {
   Scratch& s = *s_;

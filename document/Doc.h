@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/Scratch.h"
+
 namespace document {
 
 class Doc;
@@ -306,12 +308,10 @@ class Applications {
   /// means.
   std::optional<Doc> finish();
 
-  struct Scratch;
-
  private:
+  struct Scratch;
   void done(std::uint32_t record, std::uint64_t width, bool breaks);
-  Scratch* s_;
-  bool own_;
+  text::Scratch<Scratch> s_;
 };
 
 }  // namespace document
