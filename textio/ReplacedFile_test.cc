@@ -12,25 +12,16 @@
 #include <sstream>
 
 #include "textio/Output.h"
+#include "textio/Testing.h"
 
 namespace textio {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Replaced : public ::testing::Test {
+class Replaced : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/corvel-replaced-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  Replaced() : TempDirTest("corvel-replaced") {}
   void put(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
   std::string text(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
@@ -46,7 +37,6 @@ class Replaced : public ::testing::Test {
   static void write(ReplacedFile& file, const std::string& text) {
     ASSERT_EQ(::write(file.fd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
-  fs::path dir_;
 };
 
 TEST_F(Replaced, TheFileChangesOnlyOnCommit) {
