@@ -16,13 +16,6 @@
 namespace textio {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class OutputFile : public TempDirTest {
  protected:
   OutputFile() : TempDirTest("corvel-output") {}

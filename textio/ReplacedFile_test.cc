@@ -23,12 +23,7 @@ class Replaced : public TempDirTest {
  protected:
   Replaced() : TempDirTest("corvel-replaced") {}
   void put(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-  std::string text(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string text(const std::string& name) const { return slurp(dir_ / name); }
   std::set<std::string> names() const {
     std::set<std::string> found;
     for (const auto& e : fs::directory_iterator(dir_)) found.insert(e.path().filename().string());

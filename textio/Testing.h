@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -39,6 +40,14 @@ class TempDirTest : public ::testing::Test {
     std::string p = path(name);
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
+  }
+
+  /// The bytes of the file at `p` (none when it cannot be read).
+  static std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
 
   std::filesystem::path dir_;

@@ -55,13 +55,6 @@ class SpawnTest : public textio::TempDirTest {
     return s.str();
   }
 
-  static std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   /// Runs `program` (corvel unless given) with argv[0] `inv.argv0`.
   Outcome run(const Invocation& inv, const std::string& program = CORVEL_BINARY) {
     return finish(start(inv, program), inv);
