@@ -2,7 +2,8 @@
 #
 # Defines the library corvel_NAME from the sources matched by PATTERNS
 # (relative to the project root) and the test executable NAME_test from
-# the matched *_test.cc files.
+# the matched *_test.cc files. The headers matched (test support included)
+# are the area's too, for corvel_check_areas.
 function(corvel_area name)
   cmake_parse_arguments(AREA "" "" "PATTERNS;DEPS" ${ARGN})
   set(globs "")
@@ -10,6 +11,8 @@ function(corvel_area name)
     list(APPEND globs "${PROJECT_SOURCE_DIR}/${p}.cc" "${PROJECT_SOURCE_DIR}/${p}.h")
   endforeach()
   file(GLOB files CONFIGURE_DEPENDS ${globs})
+  set_property(GLOBAL APPEND PROPERTY CORVEL_AREAS ${name})
+  set_property(GLOBAL PROPERTY CORVEL_AREA_FILES_${name} ${files})
   set(sources "")
   set(tests "")
   foreach(f IN LISTS files)
@@ -44,4 +47,42 @@ function(corvel_area name)
       PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
   endif()
 
+endfunction()
+
+# corvel_check_areas(FOLDERS folder...)
+#
+# Stops the configure step when a .h or .cc file below FOLDERS (relative
+# to the project root, searched to any depth) is matched by no area's
+# patterns, and so would be neither built nor tested, or by two areas,
+# whose libraries would then both hold it. Call it after every corvel_area.
+function(corvel_check_areas)
+  cmake_parse_arguments(CHECK "" "" "FOLDERS" ${ARGN})
+  set(globs "")
+  foreach(folder IN LISTS CHECK_FOLDERS)
+    list(APPEND globs "${PROJECT_SOURCE_DIR}/${folder}/*.cc" "${PROJECT_SOURCE_DIR}/${folder}/*.h")
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
+  get_property(areas GLOBAL PROPERTY CORVEL_AREAS)
+  set(problems "")
+  foreach(f IN LISTS files)
+    set(owners "")
+    foreach(area IN LISTS areas)
+      get_property(claimed GLOBAL PROPERTY CORVEL_AREA_FILES_${area})
+      if(f IN_LIST claimed)
+        list(APPEND owners ${area})
+      endif()
+    endforeach()
+    file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${f}")
+    list(LENGTH owners count)
+    if(count EQUAL 0)
+      string(APPEND problems "\n  ${name}: matched by no area")
+    elseif(count GREATER 1)
+      list(JOIN owners " and " both)
+      string(APPEND problems "\n  ${name}: matched by the areas ${both}")
+    endif()
+  endforeach()
+  if(problems)
+    message(FATAL_ERROR "Every source file belongs to exactly one area; give each of these "
+                        "to one area by the patterns of its corvel_area in CMakeLists.txt:${problems}")
+  endif()
 endfunction()
