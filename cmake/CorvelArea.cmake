@@ -1,3 +1,13 @@
+# Sets OUT to the globs of the .cc and .h files that the PATTERNS (relative
+# to the project root) name.
+function(corvel_source_globs out)
+  set(globs "")
+  foreach(p IN LISTS ARGN)
+    list(APPEND globs "${PROJECT_SOURCE_DIR}/${p}.cc" "${PROJECT_SOURCE_DIR}/${p}.h")
+  endforeach()
+  set(${out} ${globs} PARENT_SCOPE)
+endfunction()
+
 # corvel_area(NAME PATTERNS glob... [DEPS area...])
 #
 # Defines the library corvel_NAME from the sources matched by PATTERNS
@@ -6,10 +16,7 @@
 # are the area's too, for corvel_check_areas.
 function(corvel_area name)
   cmake_parse_arguments(AREA "" "" "PATTERNS;DEPS" ${ARGN})
-  set(globs "")
-  foreach(p IN LISTS AREA_PATTERNS)
-    list(APPEND globs "${PROJECT_SOURCE_DIR}/${p}.cc" "${PROJECT_SOURCE_DIR}/${p}.h")
-  endforeach()
+  corvel_source_globs(globs ${AREA_PATTERNS})
   file(GLOB files CONFIGURE_DEPENDS ${globs})
   set_property(GLOBAL APPEND PROPERTY CORVEL_AREAS ${name})
   set_property(GLOBAL PROPERTY CORVEL_AREA_FILES_${name} ${files})
@@ -57,10 +64,8 @@ endfunction()
 # whose libraries would then both hold it. Call it after every corvel_area.
 function(corvel_check_areas)
   cmake_parse_arguments(CHECK "" "" "FOLDERS" ${ARGN})
-  set(globs "")
-  foreach(folder IN LISTS CHECK_FOLDERS)
-    list(APPEND globs "${PROJECT_SOURCE_DIR}/${folder}/*.cc" "${PROJECT_SOURCE_DIR}/${folder}/*.h")
-  endforeach()
+  list(TRANSFORM CHECK_FOLDERS APPEND "/*" OUTPUT_VARIABLE everything)
+  corvel_source_globs(globs ${everything})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
   get_property(areas GLOBAL PROPERTY CORVEL_AREAS)
   set(problems "")
