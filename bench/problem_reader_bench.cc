@@ -17,8 +17,10 @@ namespace {
 std::string bigRules(int rules) {
   std::string t = "(VAR x y z)\n(RULES\n";
   for (int i = 0; i < rules; ++i) {
-    std::string f = "f" + std::to_string(i % 997);
-    std::string g = "g" + std::to_string(i % 89);
+    // Appended to: GCC 12 warns falsely (-Wrestrict) on "f" + a temporary.
+    std::string f = "f", g = "g";
+    f += std::to_string(i % 997);
+    g += std::to_string(i % 89);
     t += "  " + f + "(" + g + "(x, y), h(z, s(s(0)))) -> " + g + "(" + f + "(x, y), cons(z, nil))\n";
     if (i % 3 == 0) t += "  " + g + "(x, s(y)) ->= " + g + "(s(x), y)\n";
   }
@@ -118,7 +120,8 @@ void BM_AlternatingVarAndRules(benchmark::State& state) {
   static const std::string text = [] {
     std::string t;
     for (int i = 0; i < 20000; ++i) {
-      std::string x = "x" + std::to_string(i);
+      std::string x = "x";
+      x += std::to_string(i);
       t += "(VAR " + x + ")\n(RULES f(" + x + ") -> " + x + ")\n";
     }
     return t;

@@ -85,8 +85,10 @@ BENCHMARK(BM_RenameProblemAgainstItself)->Unit(benchmark::kMillisecond);
 std::string bigText(int rules) {
   std::string t = "(VAR x y z)\n(RULES\n";
   for (int i = 0; i < rules; ++i) {
-    std::string f = "f" + std::to_string(i % 997);
-    std::string g = "g" + std::to_string(i % 89);
+    // Appended to: GCC 12 warns falsely (-Wrestrict) on "f" + a temporary.
+    std::string f = "f", g = "g";
+    f += std::to_string(i % 997);
+    g += std::to_string(i % 89);
     t += "  " + f + "(" + g + "(x, y), h, s(s(0)), f(x, s(y), cons(z, nil))) -> " + g + "(" + f +
          "(x, y), cons(z, nil), f(x, g(y, z)))\n";
     if (i % 3 == 0) t += "  " + g + "(x, s(y)) ->= " + g + "(s(x), y)\n";
@@ -107,7 +109,7 @@ std::string smallText() {
 TextProblem readText(const std::string& text) {
   auto r = rewriting::problem::fromString(text);
   if (!r.ok()) std::abort();
-  return r.problem();
+  return r.value();
 }
 
 void BM_RenameReadProblem(benchmark::State& state) {

@@ -33,7 +33,7 @@ void BM_OneTermOfAMillionNodes(benchmark::State& state) {
   balanced(text, 19, leaf);  // 1,048,575 nodes
   for (auto _ : state) {
     auto r = term::fromString(vars, text);
-    if (!std::holds_alternative<term::TextTerm>(r)) state.SkipWithError("parse error");
+    if (!r.ok()) state.SkipWithError("parse error");
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
@@ -60,7 +60,7 @@ void BM_NestedTerm(benchmark::State& state) {
   text += std::string(state.range(0), ')');
   for (auto _ : state) {
     auto r = term::fromString(vars, text);
-    if (!std::holds_alternative<term::TextTerm>(r)) state.SkipWithError("parse error");
+    if (!r.ok()) state.SkipWithError("parse error");
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

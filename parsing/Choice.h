@@ -12,7 +12,7 @@
 namespace parsing {
 
 template <IsParser... Ps>
-struct Choice : detail::Tag {
+struct Choice : ParserTag {
   static_assert(sizeof...(Ps) >= 1);
   using value_type = ValueOf<std::tuple_element_t<0, std::tuple<Ps...>>>;
   static_assert((std::is_same_v<value_type, ValueOf<Ps>> && ...), "alternatives must yield one type");
@@ -30,7 +30,7 @@ struct Choice : detail::Tag {
 
  private:
   template <std::size_t I, class S>
-  Reply<value_type> alt(State<S>& st, State<S>& saved, detail::Error* before) const {
+  Reply<value_type> alt(State<S>& st, State<S>& saved, ReplyError* before) const {
     if constexpr (I + 1 == sizeof...(Ps))
       st.restore(std::move(saved));
     else if constexpr (I > 0)
@@ -38,7 +38,7 @@ struct Choice : detail::Tag {
     Reply<value_type> r = std::get<I>(ps)(st);
     if (r.consumed) return r;
     if (before) {
-      detail::mergeInto(*before, std::move(r.err));
+      mergeInto(*before, std::move(r.err));
       r.err = std::move(*before);
     }
     if constexpr (I + 1 < sizeof...(Ps)) {

@@ -25,10 +25,12 @@ struct Unit {
   friend bool operator==(Unit, Unit) = default;
 };
 
-namespace detail {
+/// Every parser type derives from this tag: a parser is a type derived
+/// from it with a `value_type` and
+/// `template <class S> Reply<value_type> operator()(State<S>&) const`.
+struct ParserTag {};
 
-/// Every parser type derives from this tag.
-struct Tag {};
+namespace detail {
 
 /// What one run shares between all its states.
 struct RunContext {
@@ -61,10 +63,9 @@ struct InternalFault {
 
 }  // namespace detail
 
-/// A parser: any type derived from the tag with a `value_type` and
-/// `template <class S> Reply<value_type> operator()(State<S>&) const`.
+/// A parser: any type derived from `ParserTag`.
 template <class P>
-concept IsParser = std::derived_from<std::remove_cvref_t<P>, detail::Tag>;
+concept IsParser = std::derived_from<std::remove_cvref_t<P>, ParserTag>;
 
 /// The type of value a parser yields.
 template <class P>
@@ -73,7 +74,7 @@ using ValueOf = typename std::remove_cvref_t<P>::value_type;
 /// A parser state: the position in the shared input and the user state.
 template <class S>
 struct State {
-  detail::Pos pos;
+  InputPos pos;
   S user;
   // Changes with every change of the user state: a restore copies the
   // saved user state back only when the stamps differ.
@@ -84,6 +85,8 @@ struct State {
   std::int32_t peek() const { return ctx->source->at(pos.index); }
   /// The character `k` places ahead, or -1 beyond the end.
   std::int32_t peekAt(std::size_t k) const { return ctx->source->at(pos.index + k); }
+  /// The source read; `source().read()` holds the characters read so far.
+  Source& source() const { return *ctx->source; }
   /// Takes the character `c` (which is the next one).
   void advance(char32_t c) {
     ++pos.index;
@@ -120,23 +123,23 @@ struct Reply {
   bool ok = false;
   bool consumed = false;
   std::optional<T> value;
-  detail::Error err;
+  ReplyError err;
 
   Reply() = default;
-  Reply(bool ok_, bool consumed_, detail::Error&& e) : ok(ok_), consumed(consumed_), err(std::move(e)) {}
+  Reply(bool ok_, bool consumed_, ReplyError&& e) : ok(ok_), consumed(consumed_), err(std::move(e)) {}
 
   template <class U>
-  static Reply success(bool consumed, U&& v, detail::Error&& e) {
+  static Reply success(bool consumed, U&& v, ReplyError&& e) {
     Reply r(true, consumed, std::move(e));
     r.value.emplace(std::forward<U>(v));
     return r;
   }
   template <class U>
-  static Reply success(bool consumed, U&& v, const detail::Error& e) {
-    return success(consumed, std::forward<U>(v), detail::Error(e));
+  static Reply success(bool consumed, U&& v, const ReplyError& e) {
+    return success(consumed, std::forward<U>(v), ReplyError(e));
   }
-  static Reply failure(bool consumed, detail::Error&& e) { return Reply(false, consumed, std::move(e)); }
-  static Reply failure(bool consumed, const detail::Error& e) { return Reply(false, consumed, detail::Error(e)); }
+  static Reply failure(bool consumed, ReplyError&& e) { return Reply(false, consumed, std::move(e)); }
+  static Reply failure(bool consumed, const ReplyError& e) { return Reply(false, consumed, ReplyError(e)); }
 };
 
 /// How a run ended when the source failed: the payload it failed with.
@@ -185,7 +188,7 @@ Result<ValueOf<P>> run(const P& p, S user, const std::string& sourceName, Source
   using T = ValueOf<P>;
   using R = Result<T>;
   detail::RunContext ctx{&source};
-  State<S> st{detail::Pos{}, std::move(user), 0, &ctx};
+  State<S> st{InputPos{}, std::move(user), 0, &ctx};
   try {
     Reply<T> r = p(st);
     if (r.ok) return R(typename R::Variant(std::in_place_index<0>, std::move(*r.value)));
@@ -202,6 +205,31 @@ template <IsParser P, class S>
 Result<ValueOf<P>> run(const P& p, S user, const std::string& sourceName, std::string_view text) {
   Source source = Source::fromUtf8(text);
   return run(p, std::move(user), sourceName, source);
+}
+
+/// All of what one parser did when run alone, its error made public.
+template <class T>
+struct DetachedReply {
+  bool ok = false;
+  bool consumed = false;
+  std::optional<T> value;
+  /// Where the parser stopped; of use after a success.
+  InputPos pos;
+  /// The error of a failure, or the pending error of a success.
+  ParseError error;
+};
+
+/// Runs `p` once on UTF-8 text held in memory, from line 1, column 1, with
+/// the user state `user`, and keeps its whole reply (the source name of
+/// the error is empty). Unlike `run`, a success keeps its pending error: for
+/// looking at a parser by itself.
+template <IsParser P, class S = Unit>
+DetachedReply<ValueOf<P>> runAlone(const P& p, std::string_view text, S user = S{}) {
+  Source source = Source::fromUtf8(text);
+  detail::RunContext ctx{&source};
+  State<S> st{InputPos{}, std::move(user), 0, &ctx};
+  Reply<ValueOf<P>> r = p(st);
+  return {r.ok, r.consumed, std::move(r.value), st.pos, detail::toParseError(r.err, "")};
 }
 
 }  // namespace parsing

@@ -81,6 +81,30 @@ std::string errorText(const ParseError& e) {
   return out;
 }
 
+Message Msg::toMessage() const {
+  Message m{kind(), {}};
+  std::uint32_t n = this->n();
+  switch (item()) {
+    case detail::Item::Label:
+      m.text.assign(static_cast<const char*>(p), n);
+      break;
+    case detail::Item::CharText: {
+      char32_t c = static_cast<char32_t>(n);
+      text::appendTextLiteral(m.text, std::u32string_view(&c, 1));
+      break;
+    }
+    case detail::Item::CharLit:
+      text::appendCharLiteral(m.text, static_cast<char32_t>(n));
+      break;
+    case detail::Item::End:
+      break;
+    case detail::Item::Literal:
+      text::appendTextLiteral(m.text, std::u32string_view(static_cast<const char32_t*>(p), n));
+      break;
+  }
+  return m;
+}
+
 namespace detail {
 
 __thread MsgArena* tlsArena = nullptr;
@@ -90,31 +114,7 @@ MsgArena& spareArena() {
   return spare;
 }
 
-Message Msg::toMessage() const {
-  Message m{kind(), {}};
-  std::uint32_t n = this->n();
-  switch (item()) {
-    case Item::Label:
-      m.text.assign(static_cast<const char*>(p), n);
-      break;
-    case Item::CharText: {
-      char32_t c = static_cast<char32_t>(n);
-      text::appendTextLiteral(m.text, std::u32string_view(&c, 1));
-      break;
-    }
-    case Item::CharLit:
-      text::appendCharLiteral(m.text, static_cast<char32_t>(n));
-      break;
-    case Item::End:
-      break;
-    case Item::Literal:
-      text::appendTextLiteral(m.text, std::u32string_view(static_cast<const char32_t*>(p), n));
-      break;
-  }
-  return m;
-}
-
-ParseError toParseError(const Error& e, const std::string& sourceName) {
+ParseError toParseError(const ReplyError& e, const std::string& sourceName) {
   ParseError out{SourcePos{sourceName, e.pos.line, e.pos.column}, {}};
   out.messages.reserve(e.msgs.size());
   for (std::uint32_t i = 0; i < e.msgs.size(); ++i) out.messages.push_back(e.msgs[i].toMessage());

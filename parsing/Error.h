@@ -2,9 +2,11 @@
 // Source positions, messages and parse errors, and the text of an error.
 //
 // `ParseError` is the value a run hands back. While a parser runs, errors
-// live in the compact form `detail::Error`: messages there refer to static
-// labels, to code points or to texts owned by the parsers, and are turned
-// into text only when the run ends in a failure.
+// live in the compact form `ReplyError`: its messages (`Msg`) refer to
+// static labels, to code points or to texts owned by the parsers, and are
+// turned into text only when the run ends in a failure. A parser written
+// outside the facility builds its errors from `ReplyError`, `Msg`,
+// `mergeInto` and `settle`.
 
 #include <compare>
 #include <cstddef>
@@ -78,25 +80,27 @@ enum class Item : std::uint8_t {
   Literal,   // the text display of the code points [p, p + n)
 };
 
-/// A message as collected while running: the kind, how its text is made
-/// and a number (a length or a code point) packed in one word, and a
-/// pointer.
+}  // namespace detail
+
+/// A message as parsers collect it while running, its text made only when
+/// a run fails: the kind, how the text is made and a number (a length or a
+/// code point) packed in one word, and a pointer.
 struct Msg {
   std::uint64_t head;
   const void* p;
 
   MessageKind kind() const { return static_cast<MessageKind>(head & 0xFF); }
-  Item item() const { return static_cast<Item>((head >> 8) & 0xFF); }
+  detail::Item item() const { return static_cast<detail::Item>((head >> 8) & 0xFF); }
   std::uint32_t n() const { return static_cast<std::uint32_t>(head >> 32); }
 
-  static Msg make(MessageKind k, Item i, std::uint32_t n, const void* p) {
+  static Msg make(MessageKind k, detail::Item i, std::uint32_t n, const void* p) {
     return {static_cast<std::uint64_t>(k) | static_cast<std::uint64_t>(i) << 8 | static_cast<std::uint64_t>(n) << 32, p};
   }
-  static Msg label(MessageKind k, std::string_view s) { return make(k, Item::Label, static_cast<std::uint32_t>(s.size()), s.data()); }
-  static Msg charText(MessageKind k, char32_t c) { return make(k, Item::CharText, static_cast<std::uint32_t>(c), nullptr); }
-  static Msg charLit(MessageKind k, char32_t c) { return make(k, Item::CharLit, static_cast<std::uint32_t>(c), nullptr); }
-  static Msg end(MessageKind k) { return make(k, Item::End, 0, nullptr); }
-  static Msg literal(MessageKind k, std::u32string_view s) { return make(k, Item::Literal, static_cast<std::uint32_t>(s.size()), s.data()); }
+  static Msg label(MessageKind k, std::string_view s) { return make(k, detail::Item::Label, static_cast<std::uint32_t>(s.size()), s.data()); }
+  static Msg charText(MessageKind k, char32_t c) { return make(k, detail::Item::CharText, static_cast<std::uint32_t>(c), nullptr); }
+  static Msg charLit(MessageKind k, char32_t c) { return make(k, detail::Item::CharLit, static_cast<std::uint32_t>(c), nullptr); }
+  static Msg end(MessageKind k) { return make(k, detail::Item::End, 0, nullptr); }
+  static Msg literal(MessageKind k, std::u32string_view s) { return make(k, detail::Item::Literal, static_cast<std::uint32_t>(s.size()), s.data()); }
   /// What a character test met: the character, or the end (c < 0).
   static Msg met(std::int32_t c) {
     return c < 0 ? end(MessageKind::SysUnExpect) : charText(MessageKind::SysUnExpect, static_cast<char32_t>(c));
@@ -105,6 +109,8 @@ struct Msg {
   /// The message with its text made.
   Message toMessage() const;
 };
+
+namespace detail {
 
 /// Where the messages of the errors of a run live: one growing array. An
 /// error refers to a slice of it; slices are never changed in place, so
@@ -189,23 +195,26 @@ struct ArenaMark {
   void release() const { arena().msgs.resize(size); }
 };
 
+}  // namespace detail
+
 /// A position in the decoded input: the index of a character and its line
 /// and column. Within one run the index alone orders positions.
-struct Pos {
+struct InputPos {
   std::size_t index = 0;
   std::int64_t line = 1;
   std::int64_t column = 1;
 };
 
-/// An error while running: a position and compact messages.
-struct Error {
-  Pos pos;
-  MsgList msgs;
+/// The error of a reply, in compact form: a position and the messages
+/// collected there (`msgs.push(m)` adds one).
+struct ReplyError {
+  InputPos pos;
+  detail::MsgList msgs;
 
-  Error() = default;
-  explicit Error(const Pos& p) : pos(p) {}
-  Error(const Pos& p, const Msg& a) : pos(p) { msgs.push(a); }
-  Error(const Pos& p, const Msg& a, const Msg& b) : pos(p) {
+  ReplyError() = default;
+  explicit ReplyError(const InputPos& p) : pos(p) {}
+  ReplyError(const InputPos& p, const Msg& a) : pos(p) { msgs.push(a); }
+  ReplyError(const InputPos& p, const Msg& a, const Msg& b) : pos(p) {
     msgs.push(a);
     msgs.push(b);
   }
@@ -216,7 +225,7 @@ struct Error {
 /// Merges `later` into `first` (collected first): an error without
 /// messages never displaces one with messages; otherwise the farther error
 /// wins whole, and at one position the messages are concatenated.
-inline void mergeInto(Error& first, Error&& later) {
+inline void mergeInto(ReplyError& first, ReplyError&& later) {
   if (later.msgs.empty()) {
     if (first.msgs.empty() && later.pos.index > first.pos.index) first.pos = later.pos;
     return;
@@ -228,8 +237,16 @@ inline void mergeInto(Error& first, Error&& later) {
   }
 }
 
+/// The pending error after a final "succeed" at `here`: an error without
+/// messages moves up to `here`.
+inline void settle(ReplyError& e, const InputPos& here) {
+  if (e.msgs.empty() && here.index > e.pos.index) e.pos = here;
+}
+
+namespace detail {
+
 /// The public value of a compact error under the given source name.
-ParseError toParseError(const Error& e, const std::string& sourceName);
+ParseError toParseError(const ReplyError& e, const std::string& sourceName);
 
 }  // namespace detail
 }  // namespace parsing

@@ -12,10 +12,10 @@
 namespace parsing {
 
 template <IsParser P>
-struct Label : detail::Tag {
+struct Label : ParserTag {
   using value_type = ValueOf<P>;
   P p;
-  detail::Msg msg;
+  Msg msg;
   std::shared_ptr<const std::string> owner;  // null for static texts
 
   template <class S>
@@ -33,22 +33,21 @@ struct Label : detail::Tag {
 /// `p` under a label given as a string literal (used in place).
 template <IsParser P, std::size_t N>
 Label<std::remove_cvref_t<P>> label(P&& p, const char (&text)[N]) {
-  return {{}, std::forward<P>(p), detail::Msg::label(MessageKind::Expect, std::string_view(text, N - 1)), nullptr};
+  return {{}, std::forward<P>(p), Msg::label(MessageKind::Expect, std::string_view(text, N - 1)), nullptr};
 }
 
 /// `p` under a label given as any other text (copied).
 template <IsParser P>
 Label<std::remove_cvref_t<P>> label(P&& p, std::string text) {
   auto owner = std::make_shared<const std::string>(std::move(text));
-  return {{}, std::forward<P>(p), detail::Msg::label(MessageKind::Expect, *owner), owner};
+  return {{}, std::forward<P>(p), Msg::label(MessageKind::Expect, *owner), owner};
 }
 
-namespace detail {
-/// `p` under a label made of a compact message (a displayed character).
+/// `p` under a label made of a compact message, such as a displayed
+/// character or a text that outlives every run (used in place).
 template <IsParser P>
-Label<std::remove_cvref_t<P>> labelMsg(P&& p, Msg m) {
+Label<std::remove_cvref_t<P>> label(P&& p, Msg m) {
   return {{}, std::forward<P>(p), m, nullptr};
 }
-}  // namespace detail
 
 }  // namespace parsing

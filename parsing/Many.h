@@ -1,9 +1,9 @@
 #pragma once
-// Repetition: many, many1, skipMany, sepBy, sepBy1. An attempt that fails
-// without consuming ends the repetition, and its error is the pending
-// error; one that fails after consuming fails the whole. An attempt that
-// succeeds without consuming would repeat forever: the run stops with an
-// internal error instead.
+// Repetition: many, many1, skipMany, foldMany, sepBy, sepBy1. An attempt
+// that fails without consuming ends the repetition, and its error is the
+// pending error; one that fails after consuming fails the whole. An
+// attempt that succeeds without consuming would repeat forever: the run
+// stops with an internal error instead.
 
 #include <utility>
 #include <vector>
@@ -48,7 +48,7 @@ struct PushBack {
 };
 // sep, then p, over parsers held elsewhere.
 template <class Sep, class P>
-struct SepThen : Tag {
+struct SepThen : ParserTag {
   using value_type = ValueOf<P>;
   const Sep* sep;
   const P* p;
@@ -72,7 +72,7 @@ struct Drop {
 
 /// Zero or more p; their values in order.
 template <IsParser P>
-struct Many : detail::Tag {
+struct Many : ParserTag {
   using value_type = std::vector<ValueOf<P>>;
   P p;
 
@@ -84,7 +84,7 @@ struct Many : detail::Tag {
 
 /// Zero or more p, values dropped.
 template <IsParser P>
-struct SkipMany : detail::Tag {
+struct SkipMany : ParserTag {
   using value_type = Unit;
   P p;
 
@@ -94,9 +94,24 @@ struct SkipMany : detail::Tag {
   }
 };
 
+/// Zero or more p, each value handed to `push(acc, value)` on an
+/// accumulator that starts as a copy of `init`; the accumulator.
+template <IsParser P, class T, class Push>
+struct FoldMany : ParserTag {
+  using value_type = T;
+  P p;
+  T init;
+  Push push;
+
+  template <class S>
+  Reply<T> operator()(State<S>& st) const {
+    return detail::repeat(p, st, T(init), false, push);
+  }
+};
+
 /// One or more p: p, then many p, as a sequence.
 template <IsParser P>
-struct Many1 : detail::Tag {
+struct Many1 : ParserTag {
   using value_type = std::vector<ValueOf<P>>;
   P p;
 
@@ -108,14 +123,14 @@ struct Many1 : detail::Tag {
     first.push_back(std::move(*r1.value));
     auto r2 = detail::repeat(p, st, std::move(first), false, detail::PushBack{});
     detail::afterFirst(r1.consumed, std::move(r1.err), r2);
-    if (r2.ok) detail::settle(r2.err, st.pos);
+    if (r2.ok) settle(r2.err, st.pos);
     return r2;
   }
 };
 
 /// One or more p separated by sep: p, then many (sep, then p).
 template <IsParser P, IsParser Sep>
-struct SepBy1 : detail::Tag {
+struct SepBy1 : ParserTag {
   using value_type = std::vector<ValueOf<P>>;
   P p;
   Sep sep;
@@ -129,14 +144,14 @@ struct SepBy1 : detail::Tag {
     first.push_back(std::move(*r1.value));
     auto r2 = detail::repeat(detail::SepThen<Sep, P>{{}, &sep, &p}, st, std::move(first), false, detail::PushBack{});
     detail::afterFirst(r1.consumed, std::move(r1.err), r2);
-    if (r2.ok) detail::settle(r2.err, st.pos);
+    if (r2.ok) settle(r2.err, st.pos);
     return r2;
   }
 };
 
 /// Zero or more p separated by sep: sepBy1, or else the empty list.
 template <IsParser P, IsParser Sep>
-struct SepBy : detail::Tag {
+struct SepBy : ParserTag {
   using value_type = std::vector<ValueOf<P>>;
   SepBy1<P, Sep> some;
 
@@ -146,14 +161,14 @@ struct SepBy : detail::Tag {
     auto r = some(st);
     if (r.ok || r.consumed) return r;
     st.restore(std::move(saved));
-    detail::settle(r.err, st.pos);
+    settle(r.err, st.pos);
     return Reply<value_type>::success(false, value_type(), std::move(r.err));
   }
 };
 
 /// open, then p, then close; p's value.
 template <IsParser Open, IsParser Close, IsParser P>
-struct Between : detail::Tag {
+struct Between : ParserTag {
   using value_type = ValueOf<P>;
   Open open;
   Close close;
@@ -169,7 +184,7 @@ struct Between : detail::Tag {
     auto rc = close(st);
     detail::afterFirst(rp.consumed, std::move(rp.err), rc);
     if (!rc.ok) return Reply<value_type>::failure(rc.consumed, std::move(rc.err));
-    detail::settle(rc.err, st.pos);
+    settle(rc.err, st.pos);
     return Reply<value_type>::success(rc.consumed, std::move(*rp.value), std::move(rc.err));
   }
 };
@@ -184,6 +199,12 @@ Many<std::remove_cvref_t<P>> many(P&& p) {
 template <IsParser P>
 SkipMany<std::remove_cvref_t<P>> skipMany(P&& p) {
   return {{}, std::forward<P>(p)};
+}
+
+/// Zero or more p, folded into `init` by `push(acc, value)`.
+template <IsParser P, class T, class Push>
+FoldMany<std::remove_cvref_t<P>, std::decay_t<T>, std::decay_t<Push>> foldMany(P&& p, T&& init, Push&& push) {
+  return {{}, std::forward<P>(p), std::forward<T>(init), std::forward<Push>(push)};
 }
 
 /// One or more p.

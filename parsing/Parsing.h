@@ -9,9 +9,10 @@
 //   putState(s), satisfy(pred), char_(c), string("abc"), noneOf("(),"),
 //   oneOf(".."), digit(), eof(),
 //   p >> q (then), p << q (left), bind(p, f), map(p, f), map2(p, q, f),
-//   succeedIf(optional), p | q, choice(...),
+//   succeedIf(optional), updateState(p, f), p | q, choice(...),
 //   try_(p), label(p, "text"), many(p), skipMany(p), many1(p),
-//   sepBy(p, sep), sepBy1(p, sep), between(open, close, p).
+//   foldMany(p, init, push), sepBy(p, sep), sepBy1(p, sep),
+//   between(open, close, p).
 //
 //   using namespace parsing;
 //   auto word = label(many1(satisfy([](char32_t c) { return c >= U'a' && c <= U'z'; })), "word");
@@ -21,8 +22,11 @@
 //   if (r.isParseError()) std::cout << errorText(r.parseError());
 //
 // A parser runs on `State<S>&` and returns `Reply<T>` (success or failure,
-// consumed or not, with its pending error); new primitives derive from
-// `detail::Tag` and follow parsing/Primitives.h. User state: `S` is any
+// consumed or not, with its pending error, a `ReplyError`). New primitives
+// derive from `ParserTag` and follow parsing/Primitives.h: they read with
+// `st.peek()` and `st.advance(c)`, build errors from `InputPos` and `Msg`,
+// and combine them with `mergeInto` and `settle`; `runAlone(p, text)`
+// shows what one parser does by itself. User state: `S` is any
 // copyable type; a choice or repetition copies it once when it saves a
 // state, and copies it back only if an alternative changed it, so keep it
 // cheap to copy (a handle). Labels given as string literals are used in

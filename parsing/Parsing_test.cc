@@ -134,6 +134,7 @@ TEST(ParserFacility, EndOfInput) {
 
 TEST(ParserFacility, Repetition) {
   auto ab = a >> b;
+  auto count = [](int& n, char32_t) { ++n; };
   check({
       {"many stops at a failure without consuming", of(many(a)), "aab",
        "ok consumed @2\n(line 1, column 3):\nunexpected \"b\"\nexpecting \"a\""},
@@ -151,6 +152,12 @@ TEST(ParserFacility, Repetition) {
       {"sepBy of three", of(sepBy(a, char_(U','))), "a,a,a",
        "ok consumed @5\n(line 1, column 6):\nunexpected end of input\nexpecting \",\""},
       {"skipMany", of(skipMany(a)), "aaa", "ok consumed @3\n(line 1, column 4):\nunexpected end of input\nexpecting \"a\""},
+      {"foldMany stops like many", of(foldMany(a, 0, count)), "aab",
+       "ok consumed @2\n(line 1, column 3):\nunexpected \"b\"\nexpecting \"a\""},
+      {"foldMany of nothing", of(foldMany(a, 0, count)), "",
+       "ok empty @0\n(line 1, column 1):\nunexpected end of input\nexpecting \"a\""},
+      {"foldMany fails when an attempt consumed", of(foldMany(ab, 0, count)), "abac",
+       "fail consumed\n(line 1, column 4):\nunexpected \"c\"\nexpecting \"b\""},
   });
 }
 
@@ -161,6 +168,10 @@ TEST(ParserFacility, RepetitionValues) {
   auto s = run(many(string("ab")), Unit{}, "", std::string_view("ababx"));
   ASSERT_TRUE(s.isValue());
   EXPECT_EQ(s.value(), (std::vector<std::string>{"ab", "ab"}));
+  auto word = foldMany(noneOf(","), std::string("<"), [](std::string& w, char32_t c) { w += static_cast<char>(c); });
+  auto words = run(sepBy(word, char_(U',')), Unit{}, "", std::string_view("ab,,c"));
+  ASSERT_TRUE(words.isValue());
+  EXPECT_EQ(words.value(), (std::vector<std::string>{"<ab", "<", "<c"}));
 }
 
 TEST(ParserFacility, RepetitionOfAnEmptySuccessIsAnInternalError) {
@@ -245,6 +256,12 @@ TEST(ParserFacility, UserStateIsRestoredAfterAFailedAlternative) {
   EXPECT_EQ(run(q, 1, "", std::string_view("")).value(), 1);
   auto kept = many(bump >> a) >> getState<int>();
   EXPECT_EQ(run(kept, 1, "", std::string_view("aab")).value(), 21);
+  // updateState gives the value and the state to its function; a failed
+  // alternative takes the update back like any other.
+  auto counted = updateState(many1(a), [](std::vector<char32_t> as, int x) { return x * 10 + static_cast<int>(as.size()); });
+  EXPECT_EQ(run(counted >> b >> counted >> getState<int>(), 1, "", std::string_view("aaba")).value(), 121);
+  auto undone = (try_(counted >> b) >> getState<int>()) | getState<int>();
+  EXPECT_EQ(run(undone, 1, "", std::string_view("aac")).value(), 1);
 }
 
 // A pull source that hands out `text` one character per call and then

@@ -1,6 +1,7 @@
 #pragma once
-// The primitive parsers: succeed, fail silently, the user state, and the
-// character parsers satisfy, char_, string, noneOf, oneOf, digit, eof.
+// The primitive parsers: succeed, fail silently, the user state (read,
+// changed, or updated by a parser's value), and the character parsers
+// satisfy, char_, string, noneOf, oneOf, digit, eof.
 
 #include <memory>
 #include <optional>
@@ -16,13 +17,13 @@ namespace parsing {
 
 /// Succeeds with a copy of `value` without consuming.
 template <class T>
-struct Succeed : detail::Tag {
+struct Succeed : ParserTag {
   using value_type = T;
   T value;
 
   template <class S>
   Reply<T> operator()(State<S>& st) const {
-    return Reply<T>::success(false, value, detail::Error(st.pos));
+    return Reply<T>::success(false, value, ReplyError(st.pos));
   }
 };
 
@@ -35,12 +36,12 @@ Succeed<std::decay_t<T>> succeed(T&& value) {
 
 /// Fails without consuming, with an error without messages.
 template <class T = Unit>
-struct FailSilently : detail::Tag {
+struct FailSilently : ParserTag {
   using value_type = T;
 
   template <class S>
   Reply<T> operator()(State<S>& st) const {
-    return Reply<T>::failure(false, detail::Error(st.pos));
+    return Reply<T>::failure(false, ReplyError(st.pos));
   }
 };
 
@@ -52,10 +53,10 @@ FailSilently<T> failSilently() {
 
 /// Succeeds with (a copy of) the user state.
 template <class S>
-struct GetState : detail::Tag {
+struct GetState : ParserTag {
   using value_type = S;
 
-  Reply<S> operator()(State<S>& st) const { return Reply<S>::success(false, st.user, detail::Error(st.pos)); }
+  Reply<S> operator()(State<S>& st) const { return Reply<S>::success(false, st.user, ReplyError(st.pos)); }
 };
 
 /// The user state, read without consuming.
@@ -67,14 +68,14 @@ GetState<S> getState() {
 /// Replaces the user state by `f(old)` (the old one handed over as an
 /// rvalue); succeeds without consuming.
 template <class F>
-struct ModifyState : detail::Tag {
+struct ModifyState : ParserTag {
   using value_type = Unit;
   F f;
 
   template <class S>
   Reply<Unit> operator()(State<S>& st) const {
     st.setUser(f(std::move(st.user)));
-    return Reply<Unit>::success(false, Unit{}, detail::Error(st.pos));
+    return Reply<Unit>::success(false, Unit{}, ReplyError(st.pos));
   }
 };
 
@@ -84,17 +85,40 @@ ModifyState<std::decay_t<F>> modifyState(F&& f) {
   return {{}, std::forward<F>(f)};
 }
 
+/// p, then the user state becomes `f(p's value, user state)`.
+template <IsParser P, class F>
+struct UpdateState : ParserTag {
+  using value_type = Unit;
+  P p;
+  F f;
+
+  template <class S>
+  Reply<Unit> operator()(State<S>& st) const {
+    auto r = p(st);
+    if (!r.ok) return Reply<Unit>::failure(r.consumed, std::move(r.err));
+    st.setUser(f(std::move(*r.value), st.user));
+    settle(r.err, st.pos);
+    return Reply<Unit>::success(r.consumed, Unit{}, std::move(r.err));
+  }
+};
+
+/// p, with its value folded into the user state by `f(value, state)`.
+template <IsParser P, class F>
+UpdateState<std::remove_cvref_t<P>, std::decay_t<F>> updateState(P&& p, F&& f) {
+  return {{}, std::forward<P>(p), std::forward<F>(f)};
+}
+
 /// Succeeds with the value when there is one, else fails silently; both
 /// without consuming. For choosing between the two after a `bind`.
 template <class T>
-struct SucceedIf : detail::Tag {
+struct SucceedIf : ParserTag {
   using value_type = T;
   std::optional<T> value;
 
   template <class S>
   Reply<T> operator()(State<S>& st) const {
-    if (value) return Reply<T>::success(false, *value, detail::Error(st.pos));
-    return Reply<T>::failure(false, detail::Error(st.pos));
+    if (value) return Reply<T>::success(false, *value, ReplyError(st.pos));
+    return Reply<T>::failure(false, ReplyError(st.pos));
   }
 };
 
@@ -112,7 +136,7 @@ auto putState(S value) {
 
 /// One character for which `pred` holds.
 template <class Pred>
-struct Satisfy : detail::Tag {
+struct Satisfy : ParserTag {
   using value_type = char32_t;
   Pred pred;
 
@@ -120,9 +144,9 @@ struct Satisfy : detail::Tag {
   Reply<char32_t> operator()(State<S>& st) const {
     std::int32_t c = st.peek();
     if (c < 0 || !pred(static_cast<char32_t>(c)))
-      return Reply<char32_t>::failure(false, detail::Error(st.pos, detail::Msg::met(c)));
+      return Reply<char32_t>::failure(false, ReplyError(st.pos, Msg::met(c)));
     st.advance(static_cast<char32_t>(c));
-    return Reply<char32_t>::success(true, static_cast<char32_t>(c), detail::Error(st.pos));
+    return Reply<char32_t>::success(true, static_cast<char32_t>(c), ReplyError(st.pos));
   }
 };
 
@@ -152,7 +176,7 @@ struct IsDigit {
 
 /// The character `c`, expected as its quoted display ("\"(\"").
 inline auto char_(char32_t c) {
-  return detail::labelMsg(satisfy(detail::IsChar{c}), detail::Msg::charText(MessageKind::Expect, c));
+  return label(satisfy(detail::IsChar{c}), Msg::charText(MessageKind::Expect, c));
 }
 
 /// One character not in `list` (UTF-8); no expected item.
@@ -167,7 +191,7 @@ inline auto digit() { return label(satisfy(detail::IsDigit{}), "digit"); }
 /// The characters of a text, in order. A mismatch fails at the position
 /// where the text began, without consuming only when its first character
 /// differs.
-struct String : detail::Tag {
+struct String : ParserTag {
   using value_type = std::string;
   std::shared_ptr<const std::u32string> chars;
   std::string utf8;
@@ -175,18 +199,18 @@ struct String : detail::Tag {
   template <class S>
   Reply<std::string> operator()(State<S>& st) const {
     const std::u32string& s = *chars;
-    if (s.empty()) return Reply<std::string>::success(false, std::string(), detail::Error(st.pos));
-    detail::Pos start = st.pos;
+    if (s.empty()) return Reply<std::string>::success(false, std::string(), ReplyError(st.pos));
+    InputPos start = st.pos;
     for (std::size_t i = 0; i < s.size(); ++i) {
       std::int32_t c = st.peek();
       if (c < 0 || static_cast<char32_t>(c) != s[i]) {
         st.ctx->keepAlive(chars);
         return Reply<std::string>::failure(
-            i > 0, detail::Error(start, detail::Msg::literal(MessageKind::Expect, s), detail::Msg::met(c)));
+            i > 0, ReplyError(start, Msg::literal(MessageKind::Expect, s), Msg::met(c)));
       }
       st.advance(s[i]);
     }
-    return Reply<std::string>::success(true, utf8, detail::Error(st.pos));
+    return Reply<std::string>::success(true, utf8, ReplyError(st.pos));
   }
 };
 
@@ -197,17 +221,16 @@ inline String string(std::string_view s) {
 
 /// Succeeds without consuming at the end of the input; otherwise fails
 /// without consuming, the next character unexpected.
-struct Eof : detail::Tag {
+struct Eof : ParserTag {
   using value_type = Unit;
 
   template <class S>
   Reply<Unit> operator()(State<S>& st) const {
-    using detail::Msg;
     std::int32_t c = st.peek();
     Msg expected = Msg::label(MessageKind::Expect, "end of input");
-    if (c < 0) return Reply<Unit>::success(false, Unit{}, detail::Error(st.pos, expected, Msg::end(MessageKind::SysUnExpect)));
+    if (c < 0) return Reply<Unit>::success(false, Unit{}, ReplyError(st.pos, expected, Msg::end(MessageKind::SysUnExpect)));
     return Reply<Unit>::failure(
-        false, detail::Error(st.pos, expected, Msg::charLit(MessageKind::UnExpect, static_cast<char32_t>(c))));
+        false, ReplyError(st.pos, expected, Msg::charLit(MessageKind::UnExpect, static_cast<char32_t>(c))));
   }
 };
 

@@ -16,7 +16,7 @@ namespace parsing {
 
 /// Any parser of T under the user state S, behind one type.
 template <class T, class S>
-class Parser : public detail::Tag {
+class Parser : public ParserTag {
  public:
   using value_type = T;
 
@@ -49,7 +49,7 @@ class Parser : public detail::Tag {
 /// `ref()` does not keep the definition alive (no cycle); the Recursive
 /// value, or a copy of it, must.
 template <class T, class S>
-class Recursive : public detail::Tag {
+class Recursive : public ParserTag {
   struct Cell {
     Parser<T, S> def;
   };
@@ -58,7 +58,7 @@ class Recursive : public detail::Tag {
   using value_type = T;
 
   /// A non-owning reference, for use inside the definition.
-  struct Ref : detail::Tag {
+  struct Ref : ParserTag {
     using value_type = T;
     const Cell* cell;
     Reply<T> operator()(State<S>& st) const {

@@ -14,24 +14,18 @@ namespace detail {
 /// Completes a sequence in place: `r2` is what ran after a first part that
 /// succeeded, consumed as given, with pending error `e1`.
 template <class T>
-void afterFirst(bool firstConsumed, Error&& e1, Reply<T>& r2) {
+void afterFirst(bool firstConsumed, ReplyError&& e1, Reply<T>& r2) {
   if (r2.consumed) return;
   mergeInto(e1, std::move(r2.err));
   r2.err = std::move(e1);
   r2.consumed = firstConsumed;
 }
 
-/// The pending error after a final "succeed" at `here`: an error without
-/// messages moves up to `here`.
-inline void settle(Error& e, const Pos& here) {
-  if (e.msgs.empty() && here.index > e.pos.index) e.pos = here;
-}
-
 }  // namespace detail
 
 /// p, then the parser that `f` makes of p's value.
 template <IsParser P, class F>
-struct Bind : detail::Tag {
+struct Bind : ParserTag {
   using Next = std::remove_cvref_t<std::invoke_result_t<const F&, ValueOf<P>>>;
   using value_type = ValueOf<Next>;
   P p;
@@ -50,7 +44,7 @@ struct Bind : detail::Tag {
 
 /// p, then q; q's value.
 template <IsParser P, IsParser Q>
-struct Then : detail::Tag {
+struct Then : ParserTag {
   using value_type = ValueOf<Q>;
   P p;
   Q q;
@@ -67,7 +61,7 @@ struct Then : detail::Tag {
 
 /// p, then q; p's value.
 template <IsParser P, IsParser Q>
-struct Left : detail::Tag {
+struct Left : ParserTag {
   using value_type = ValueOf<P>;
   P p;
   Q q;
@@ -79,14 +73,14 @@ struct Left : detail::Tag {
     auto r2 = q(st);
     detail::afterFirst(r1.consumed, std::move(r1.err), r2);
     if (!r2.ok) return Reply<value_type>::failure(r2.consumed, std::move(r2.err));
-    detail::settle(r2.err, st.pos);
+    settle(r2.err, st.pos);
     return Reply<value_type>::success(r2.consumed, std::move(*r1.value), std::move(r2.err));
   }
 };
 
 /// p, with `f` applied to its value.
 template <IsParser P, class F>
-struct Map : detail::Tag {
+struct Map : ParserTag {
   using value_type = std::remove_cvref_t<std::invoke_result_t<const F&, ValueOf<P>>>;
   P p;
   F f;
@@ -95,14 +89,14 @@ struct Map : detail::Tag {
   Reply<value_type> operator()(State<S>& st) const {
     auto r = p(st);
     if (!r.ok) return Reply<value_type>::failure(r.consumed, std::move(r.err));
-    detail::settle(r.err, st.pos);
+    settle(r.err, st.pos);
     return Reply<value_type>::success(r.consumed, f(std::move(*r.value)), std::move(r.err));
   }
 };
 
 /// p, then q; `f` of both values.
 template <IsParser P, IsParser Q, class F>
-struct Map2 : detail::Tag {
+struct Map2 : ParserTag {
   using value_type = std::remove_cvref_t<std::invoke_result_t<const F&, ValueOf<P>, ValueOf<Q>>>;
   P p;
   Q q;
@@ -115,7 +109,7 @@ struct Map2 : detail::Tag {
     auto r2 = q(st);
     detail::afterFirst(r1.consumed, std::move(r1.err), r2);
     if (!r2.ok) return Reply<value_type>::failure(r2.consumed, std::move(r2.err));
-    detail::settle(r2.err, st.pos);
+    settle(r2.err, st.pos);
     return Reply<value_type>::success(r2.consumed, f(std::move(*r1.value), std::move(*r2.value)), std::move(r2.err));
   }
 };

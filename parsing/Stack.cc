@@ -10,6 +10,18 @@
 
 #include "parsing/Core.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVEL_ADDRESS_SANITIZER 1
+#endif
+#ifdef CORVEL_ADDRESS_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace parsing::detail {
 namespace {
 
@@ -31,9 +43,31 @@ struct Pending {
 };
 thread_local Pending pending;
 
+// AddressSanitizer keeps its own account of the stack in use: every switch
+// between segments is announced to it, or it takes the frames of one
+// segment for overruns of another.
+void startSwitch([[maybe_unused]] void** fakeStack, [[maybe_unused]] const void* bottom,
+                 [[maybe_unused]] std::size_t size) {
+#ifdef CORVEL_ADDRESS_SANITIZER
+  __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+#endif
+}
+
+void finishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void** oldBottom,
+                  [[maybe_unused]] std::size_t* oldSize) {
+#ifdef CORVEL_ADDRESS_SANITIZER
+  __sanitizer_finish_switch_fiber(fakeStack, oldBottom, oldSize);
+#endif
+}
+
 void trampoline() {
   Pending p = pending;
+  const void* callerBottom = nullptr;
+  std::size_t callerSize = 0;
+  finishSwitch(nullptr, &callerBottom, &callerSize);
   p.fn(p.arg);
+  // The segment is left for good when this returns.
+  startSwitch(nullptr, callerBottom, callerSize);
 }
 
 __attribute__((noinline)) Segment acquire() {
@@ -92,7 +126,10 @@ void runOnFreshStack(void (*fn)(void*), void* arg) {
   pending = {fn, arg};
   char* outer = tlsStackFloor;
   tlsStackFloor = seg.base + kRedZone;
+  void* fakeStack = nullptr;
+  startSwitch(&fakeStack, seg.base, seg.size);
   swapcontext(&caller, &callee);
+  finishSwitch(fakeStack, nullptr, nullptr);
   tlsStackFloor = outer;
   release(seg);
 }

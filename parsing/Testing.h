@@ -19,18 +19,15 @@ namespace parsing::tables {
 /// written before the index reached.
 template <bool ShowValue, class P>
 std::string outcome(const P& p, std::string_view input) {
-  Source src = Source::fromUtf8(input);
-  detail::RunContext ctx{&src};
-  State<Unit> st{{}, Unit{}, 0, &ctx};
-  auto r = p(st);
+  auto r = runAlone(p, input);
   std::string out = r.ok ? "ok" : "fail";
   out += r.consumed ? " consumed" : " empty";
   if (r.ok) {
     if constexpr (ShowValue && std::is_same_v<ValueOf<P>, std::string>) out += " " + *r.value;
-    out += " @" + std::to_string(st.pos.index);
+    out += " @" + std::to_string(r.pos.index);
   }
   out += '\n';
-  out += errorText(detail::toParseError(r.err, ""));
+  out += errorText(r.error);
   return out;
 }
 

@@ -8,7 +8,7 @@
 namespace parsing {
 
 template <IsParser P>
-struct Try : detail::Tag {
+struct Try : ParserTag {
   using value_type = ValueOf<P>;
   P p;
 

@@ -55,7 +55,7 @@ TEST_F(CorvelFile, RenamesTheSecondFileAgainstTheFirst) {
   auto p1 = rewriting::problem::fromString(kFirst);
   auto p2 = rewriting::problem::fromString(kSecond);
   ASSERT_TRUE(p1.ok() && p2.ok());
-  EXPECT_EQ(show(r.value()), show(renameProblem(p1.problem(), p2.problem())));
+  EXPECT_EQ(show(r.value()), show(renameProblem(p1.value(), p2.value())));
   EXPECT_EQ(show(r.value().rules.strictRules),
             "[Rule {lhs = Fun \"f'\" [Var \"x\"], rhs = Fun \"y'\" [Var \"x\",Var \"a'\"]},"
             "Rule {lhs = Fun \"g'\" [Var \"x\",Var \"x\"], rhs = Fun \"c\" []}]");
@@ -67,7 +67,7 @@ TEST_F(CorvelFile, SamePathTwiceRenamesTheProblemAgainstItself) {
   auto r = run(p, p);
   ASSERT_TRUE(r);
   auto p1 = rewriting::problem::fromString(kFirst);
-  EXPECT_EQ(show(r.value()), show(renameProblem(p1.problem(), p1.problem())));
+  EXPECT_EQ(show(r.value()), show(renameProblem(p1.value(), p1.value())));
 }
 
 TEST_F(CorvelFile, FailureOnTheFirstFileLeavesTheSecondUnread) {

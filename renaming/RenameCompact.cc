@@ -1,7 +1,10 @@
 #include "renaming/RenameCompact.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "renaming/RenameProblem.h"
@@ -10,13 +13,16 @@ namespace renaming {
 
 namespace {
 
+using rewriting::Arity;
 using rewriting::compact::NameId;
+using rewriting::compact::NameTable;
 using rewriting::compact::Node;
 using rewriting::compact::Problem;
 using rewriting::compact::Rule;
 using rewriting::compact::TermRef;
 
-constexpr std::uint32_t none = UINT32_MAX;
+constexpr NameId noName = UINT32_MAX;
+constexpr Arity noArity = INT64_MIN;
 
 // Calls `visit(node)` for every node of the rules `rs`, each side in
 // pre-order, left side first.
@@ -24,8 +30,13 @@ template <class Visit>
 void eachNode(const Problem& p, const std::vector<Rule>& rs, Visit&& visit) {
   for (const Rule& r : rs)
     for (TermRef t : {r.lhs, r.rhs}) {
-      TermRef end = rewriting::compact::termEnd(p.nodes, t);
-      for (TermRef i = t; i < end; ++i) visit(p.nodes[i]);
+      // A side ends where no argument is still to come.
+      std::uint64_t open = 1;
+      for (TermRef i = t; open > 0; ++i) {
+        const Node& n = p.nodes[i];
+        visit(n);
+        open = open - 1 + (n.isVar() ? 0 : n.arity);
+      }
     }
 }
 
@@ -37,53 +48,54 @@ void eachRuleNode(const Problem& p, Visit&& visit) {
 }
 
 // The first problem's function symbols, each name with the arity of its
-// last entry.
-std::map<std::string, rewriting::Arity> reservedFunSymbs(const Problem& p) {
-  std::map<std::string, rewriting::Arity> out;
+// last entry (`noArity` for a name that is none).
+std::vector<Arity> reservedArities(const Problem& p) {
+  std::vector<Arity> last(p.names.size(), noArity);
   if (p.signature) {
-    for (const auto& [f, n] : *p.signature) out.insert_or_assign(std::string(p.names.text(f)), n);
-    return out;
+    for (const auto& [f, n] : *p.signature) last[f] = n;
+  } else {
+    eachRuleNode(p, [&](const Node& n) {
+      if (!n.isVar()) last[n.name] = n.arity;
+    });
   }
-  std::vector<std::uint32_t> last(p.names.size(), none);
-  eachRuleNode(p, [&](const Node& n) {
-    if (!n.isVar()) last[n.name] = n.arity;
-  });
-  for (NameId id = 0; id < last.size(); ++id)
-    if (last[id] != none) out.emplace(std::string(p.names.text(id)), last[id]);
-  return out;
+  return last;
 }
 
-// The distinct (symbol, arity) entries of the second problem: its
-// signature, or the symbols of its rules.
-std::set<SymbolEntry> symbolEntries(const Problem& p) {
-  std::set<SymbolEntry> out;
-  auto text = [&](NameId id) { return std::string(p.names.text(id)); };
-  if (p.signature) {
-    for (const auto& [f, n] : *p.signature) out.emplace(text(f), n);
-    return out;
-  }
+// The distinct (symbol, arity) entries of the second problem, its
+// signature or the symbols of its rules, in no particular order.
+std::vector<std::pair<NameId, Arity>> symbolEntries(const Problem& p) {
   // Most names have one arity: the first is kept per name, and only a
-  // further arity goes to the set at once.
-  std::vector<std::uint32_t> first(p.names.size(), none);
-  eachRuleNode(p, [&](const Node& n) {
-    if (n.isVar()) return;
-    std::uint32_t& a = first[n.name];
-    if (a == none)
-      a = n.arity;
-    else if (a != n.arity)
-      out.emplace(text(n.name), n.arity);
-  });
-  for (NameId id = 0; id < first.size(); ++id)
-    if (first[id] != none) out.emplace(text(id), first[id]);
+  // further arity is listed apart.
+  std::vector<Arity> firstArity(p.names.size(), noArity);
+  std::vector<std::pair<NameId, Arity>> out;
+  auto add = [&](NameId f, Arity n) {
+    Arity& a = firstArity[f];
+    if (a == noArity) {
+      a = n;
+      out.emplace_back(f, n);
+    } else if (a != n) {
+      out.emplace_back(f, n);
+    }
+  };
+  if (p.signature) {
+    for (const auto& [f, n] : *p.signature) add(f, n);
+  } else {
+    eachRuleNode(p, [&](const Node& n) {
+      if (!n.isVar()) add(n.name, n.arity);
+    });
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
-// The names that `p` keeps (see `KeptNames`): the function symbols of its
-// rules, theory and signature that are not the names of `entries`, and the
-// variables of its rules and equations that its variable list leaves out.
-KeptNames keptNames(const Problem& p, const std::set<SymbolEntry>& entries) {
+// Which names the second problem keeps (see `KeptNames`): the function
+// symbols of its rules, theory and signature that are not the names of
+// `entries`, and the variables of its rules and equations that its
+// variable list leaves out.
+std::vector<char> keptNames(const Problem& p, const std::vector<std::pair<NameId, Arity>>& entries) {
   std::vector<char> visited(p.names.size(), 0);
-  for (const auto& [f, n] : entries) visited[*p.names.find(f)] = 1;
+  for (const auto& [f, n] : entries) visited[f] = 1;
   std::vector<char> listed(p.names.size(), 0);
   for (NameId x : p.variables) listed[x] = 1;
   std::vector<char> keep(p.names.size(), 0);
@@ -100,10 +112,15 @@ KeptNames keptNames(const Problem& p, const std::set<SymbolEntry>& entries) {
         eachNode(p, std::get<rewriting::compact::Equations>(entry).rules, visit);
       }
     }
-  KeptNames out;
-  for (NameId id = 0; id < keep.size(); ++id)
-    if (keep[id]) out.emplace(p.names.text(id));
-  return out;
+  return keep;
+}
+
+// The text without its trailing apostrophes: every candidate for a name
+// has the name's base, so only names of one base can meet.
+std::string_view base(std::string_view name) {
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == renameSuffix[0]) --n;
+  return name.substr(0, n);
 }
 
 // From each name's number to the number of its new name; new names are
@@ -124,18 +141,94 @@ std::vector<NameId> numbered(Problem& p, const std::map<std::string, std::string
 }  // namespace
 
 void renameProblem(const Problem& first, Problem& second) {
-  std::set<std::string> firstVariables;
-  for (NameId x : first.variables) firstVariables.emplace(first.names.text(x));
-  ReservedSymbs reserved = RSymb(reservedFunSymbs(first), std::move(firstVariables));
+  NameTable& names = second.names;
+  const std::vector<std::pair<NameId, Arity>> entries = symbolEntries(second);
+  std::vector<NameId> variables = second.variables;
+  std::sort(variables.begin(), variables.end());
+  variables.erase(std::unique(variables.begin(), variables.end()), variables.end());
+  const std::vector<char> kept = keptNames(second, entries);
 
-  std::set<SymbolEntry> entries = symbolEntries(second);
-  KeptNames kept = keptNames(second, entries);
-  auto [symbolMap, afterSymbols] = renameFunSymbols({}, std::move(reserved), entries, kept);
+  // A name's candidates share its base, so the names fall into families
+  // of one base each, and a family's new names depend on its own names
+  // alone. A family with one name of the second problem keeps it when its
+  // first candidate is free; only the other families go through the
+  // renaming of texts. The family of a name is the number of its base.
+  std::vector<NameId> family(names.size(), noName);
+  auto familyOf = [&](NameId id) {
+    if (family[id] == noName) {
+      std::string_view text = names.text(id);
+      std::string_view b = base(text);
+      family[id] = b.size() == text.size() ? id : names.intern(b);
+    }
+    return family[id];
+  };
+  for (const auto& [f, n] : entries) familyOf(f);
+  for (NameId x : variables) familyOf(x);
+  for (NameId id = 0; id < kept.size(); ++id)
+    if (kept[id]) familyOf(id);
+
+  std::vector<char> isFamily(names.size(), 0);
+  for (NameId id = 0; id < family.size(); ++id)
+    if (family[id] != noName) isFamily[family[id]] = 1;
+
+  // The first problem's names that meet a family: each by its number in
+  // the first problem's table with the family it meets, and what it
+  // reserves by the number of the same text in the second one's table.
+  const std::vector<Arity> firstArity = reservedArities(first);
+  std::vector<char> isFirstVariable(first.names.size(), 0);
+  for (NameId x : first.variables) isFirstVariable[x] = 1;
+  std::vector<Arity> reservedArity(names.size(), noArity);
+  std::vector<char> firstVariable(names.size(), 0);
+  std::vector<std::pair<NameId, NameId>> firstNames;
+  for (NameId id = 0; id < first.names.size(); ++id) {
+    if (firstArity[id] == noArity && !isFirstVariable[id]) continue;
+    std::string_view text = first.names.text(id);
+    auto fam = names.find(base(text));
+    if (!fam || !isFamily[*fam]) continue;
+    firstNames.emplace_back(id, *fam);
+    if (auto same = names.find(text)) {
+      if (firstArity[id] != noArity) reservedArity[*same] = firstArity[id];
+      if (isFirstVariable[id]) firstVariable[*same] = 1;
+    }
+  }
+
+  std::vector<std::uint32_t> members(names.size(), 0);
+  std::vector<char> contested(names.size(), 0);
+  for (const auto& [f, n] : entries) {
+    ++members[family[f]];
+    Arity r = reservedArity[f];
+    if (firstVariable[f] || kept[f] || (r != noArity && r != n)) contested[family[f]] = 1;
+  }
+  for (NameId x : variables) {
+    ++members[family[x]];
+    if (reservedArity[x] != noArity || kept[x]) contested[family[x]] = 1;
+  }
+  for (NameId id = 0; id < members.size(); ++id)
+    if (members[id] > 1) contested[id] = 1;
+
+  // The contested families through the renaming of texts.
+  auto text = [&](NameId id) { return std::string(names.text(id)); };
+  ReservedSymbs reserved;
+  for (const auto& [id, fam] : firstNames) {
+    if (!contested[fam]) continue;
+    std::string name(first.names.text(id));
+    if (firstArity[id] != noArity) reserved.funSymbs.insert_or_assign(name, firstArity[id]);
+    if (isFirstVariable[id]) reserved.varSymbs.insert(std::move(name));
+  }
+  std::set<SymbolEntry> contestedEntries;
+  for (const auto& [f, n] : entries)
+    if (contested[family[f]]) contestedEntries.emplace(text(f), n);
+  std::set<std::string> contestedVariables;
+  for (NameId x : variables)
+    if (contested[family[x]]) contestedVariables.insert(text(x));
+  KeptNames keptInContested;
+  for (NameId id = 0; id < kept.size(); ++id)
+    if (kept[id] && contested[family[id]]) keptInContested.insert(text(id));
+
+  auto [symbolMap, afterSymbols] = renameFunSymbols({}, std::move(reserved), contestedEntries, keptInContested);
   // The first problem's variables are not reserved for the second's.
   afterSymbols.varSymbs.clear();
-  std::set<std::string> variableNames;
-  for (NameId x : second.variables) variableNames.emplace(second.names.text(x));
-  auto [variableMap, unused] = renameVariables({}, std::move(afterSymbols), variableNames, kept);
+  auto [variableMap, unused] = renameVariables({}, std::move(afterSymbols), contestedVariables, keptInContested);
   (void)unused;
 
   const std::vector<NameId> fs = numbered(second, symbolMap);

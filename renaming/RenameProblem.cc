@@ -335,11 +335,21 @@ KeptNames keptNames(const TextProblem& p, const RuleIndex& index, const std::set
         for (const auto& f : sp->symbols) keep(visited, f);
         continue;
       }
-      for (const auto& r : std::get<rewriting::Equations<std::string, std::string>>(entry).rules)
-        for (const Term* side : {&r.lhs, &r.rhs}) {
-          for (const auto& f : rewriting::term::funs(*side)) keep(visited, f);
-          for (const auto& x : rewriting::term::vars(*side)) keep(listed, x);
+      // The equations' names are visited where they stand: `seen` holds
+      // views of the names it is given, so they must outlive it.
+      for (const auto& r : std::get<rewriting::Equations<std::string, std::string>>(entry).rules) {
+        std::vector<const Term*> todo{&r.lhs, &r.rhs};
+        while (!todo.empty()) {
+          const Term* t = todo.back();
+          todo.pop_back();
+          if (t->isVar()) {
+            keep(listed, t->variable());
+            continue;
+          }
+          keep(visited, t->symbol());
+          for (const auto& a : t->args()) todo.push_back(&a);
         }
+      }
     }
   return kept;
 }

@@ -567,7 +567,7 @@ TEST(RenameProblem, DistinctNamesStayDistinctAndTheResultReadsBack) {
       for (const auto& x : p2.variables)
         EXPECT_FALSE(reservedByFirst.contains(o.variables.at(x))) << "variable " << x << " becomes a symbol";
 
-      EXPECT_TRUE(rewriting::testing::readsBack(renamed));
+      EXPECT_EQ(rewriting::testing::readBackMismatch(renamed), "");
       if (::testing::Test::HasFailure()) {
         ADD_FAILURE() << "first " << show(*first) << "\nsecond " << show(p2);
         return;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
+
+#include "text/Result.h"
 
 namespace textio {
 
@@ -71,42 +71,9 @@ IOError userError(std::string description);
 /// The kind that the system error number `err` stands for.
 IOErrorKind kindOfErrno(int err);
 
-/// Either a value or the `IOError` with which producing it failed.
+/// Either a value or the `IOError` with which producing it failed;
+/// `Result<void>` for an operation that yields nothing.
 template <class T>
-class Result {
- public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(IOError error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-  /// Holds when there is a value.
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  /// The value; only when `ok()`.
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-
-  /// The failure; only when not `ok()`.
-  const IOError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, IOError> v_;
-};
-
-/// The outcome of an operation that yields nothing: success or a failure.
-template <>
-class Result<void> {
- public:
-  Result() = default;
-  Result(IOError error) : error_(std::move(error)) {}
-
-  bool ok() const { return !error_; }
-  explicit operator bool() const { return ok(); }
-  const IOError& error() const { return *error_; }
-
- private:
-  std::optional<IOError> error_;
-};
+using Result = text::Result<T, IOError>;
 
 }  // namespace textio

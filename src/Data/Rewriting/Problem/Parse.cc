@@ -1,8 +1,6 @@
 #include "Data/Rewriting/Problem/Parse.h"
 
-#include <deque>
-#include <mutex>
-
+#include "Data/Rewriting/Problem/ParseBlocks.h"
 #include "text/Escape.h"
 #include "text/Utf8.h"
 #include "textio/Output.h"
@@ -28,19 +26,6 @@ std::string errorText(const ProblemParseError& e) {
 ProblemParseError noMsg() { return UnknownParseError{""}; }
 ProblemParseError strMsg(std::string message) { return UnknownParseError{std::move(message)}; }
 
-std::optional<Arity> arityReader(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
-  std::uint64_t value = 0;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    auto d = static_cast<std::uint64_t>(ch - '0');
-    if (value > (kMax - d) / 10) return std::nullopt;
-    value = value * 10 + d;
-  }
-  return static_cast<Arity>(value);
-}
-
 StreamStep<TextStream> TextStream::nextChar() const {
   if (at_ >= text_.size()) return StreamEnd{};
   std::size_t next = at_;
@@ -50,43 +35,9 @@ StreamStep<TextStream> TextStream::nextChar() const {
 
 namespace detail {
 
-namespace {
-std::mutex internLock;
-}
-
-std::string_view internText(std::string_view s) {
-  // Never freed: the texts are few (the format's words and labels), and
-  // made when the grammar is.
-  std::lock_guard<std::mutex> hold(internLock);
-  static auto* texts = new std::deque<std::string>;
-  for (const auto& t : *texts)
-    if (t == s) return t;
-  return texts->emplace_back(s);
-}
-
-std::u32string_view internChars(std::string_view utf8) {
-  std::lock_guard<std::mutex> hold(internLock);
-  static auto* texts = new std::deque<std::u32string>;
-  std::u32string chars = text::fromUtf8(utf8);
-  for (const auto& t : *texts)
-    if (t == chars) return t;
-  return texts->emplace_back(std::move(chars));
-}
-
-namespace {
-
-// The whole text: white space, one or more blocks, the end of the input;
-// the value is the problem under construction then.
-const auto& grammar() {
-  using namespace parsing;
-  static const auto g = spaces() >> parseBlock() >> skipMany(parseBlock()) >> eof() >> currentProblem();
-  return g;
-}
-
-}  // namespace
-
 parsing::Result<ProblemState> runGrammar(const std::string& sourceName, parsing::Source& source) {
-  return parsing::run(grammar(), initialProblem, sourceName, source);
+  static const auto grammar = problemText();
+  return parsing::run(grammar, initialProblem, sourceName, source);
 }
 
 // The result for every outcome but a failure of the source.
@@ -152,7 +103,7 @@ textio::IOError report(const ProblemParseError& e) {
 }
 
 textio::Result<TextProblem> yieldOrReport(ProblemResult r) {
-  if (r.ok()) return std::move(r).problem();
+  if (r.ok()) return std::move(r).value();
   return report(r.error());
 }
 

@@ -34,7 +34,7 @@ inline ReaderComparison compareReaders(std::string_view text) {
     c.fault = "the fast reader vouches for a text that does not read: " + problem::errorText(exact.error());
     return c;
   }
-  std::string want = show(exact.problem());
+  std::string want = show(exact.value());
   std::string got = show(toTextProblem(*fast));
   if (got != want) c.fault = "the readers differ:\nexact: " + want + "\nfast:  " + got;
   return c;

@@ -432,7 +432,7 @@ std::string exactOf(const std::string& path) {
   auto r = problem::fromFile(path);
   if (!r.ok()) return "failed: " + r.error().text();
   if (!r.value().ok()) return "error: " + problem::errorText(r.value().error());
-  return show(r.value().problem());
+  return show(r.value().value());
 }
 
 TEST(CompactReaderFile, DecodesInTheLocaleCharacterSet) {

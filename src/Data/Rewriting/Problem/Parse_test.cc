@@ -1,4 +1,5 @@
 #include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/ParseBlocks.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -102,7 +103,7 @@ TEST(ProblemReaderErrors, OtherAlternativesText) {
 std::string field(const std::string& text, const std::string& name) {
   ProblemResult r = fromString(text);
   if (!r.ok()) return "error: " + errorText(r.error());
-  const TextProblem& p = r.problem();
+  const TextProblem& p = r.value();
   if (name == "startTerms") return show(p.startTerms);
   if (name == "strategy") return show(p.strategy);
   if (name == "theory") return show(p.theory);
@@ -351,7 +352,7 @@ class TestStream {
   std::size_t at_ = 0;
 };
 
-std::string outcome(const ProblemResult& r) { return r.ok() ? show(r.problem()) : errorText(r.error()); }
+std::string outcome(const ProblemResult& r) { return r.ok() ? show(r.value()) : errorText(r.error()); }
 
 TEST(ProblemReaderStream, SameResultsAsTextInMemory) {
   const char* texts[] = {"", "  ", "x", "(VAR x)(RULES f(x) -> x)", "(STRATEGY FULL)", "(VAR a) x", "(VAR a",
@@ -392,8 +393,8 @@ TEST(ProblemReaderStream, FailureIsTheResult) {
     EXPECT_EQ(outcome(fromCharStream("src", TestStream(c.text, c.failAt))), c.result) << c.failAt;
   auto r = fromCharStream("src", TestStream(U"(STRATEGY FULL)"));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.problem().strategy, Strategy::Full);
-  EXPECT_EQ(r.problem().comment, "STRATEGY FULL");
+  EXPECT_EQ(r.value().strategy, Strategy::Full);
+  EXPECT_EQ(r.value().comment, "STRATEGY FULL");
 }
 
 TEST(ProblemReaderDepth, DeepNestingReads) {
@@ -402,8 +403,8 @@ TEST(ProblemReaderDepth, DeepNestingReads) {
   std::string comment = "(COMMENT " + std::string(depth, '(') + std::string(depth, ')') + ")";
   auto r = fromString(comment);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.problem().comment->size(), 2 * depth);
-  EXPECT_EQ(errorOf("(" + std::string(depth, '(')),
+  EXPECT_EQ(r.value().comment->size(), 2 * depth);
+  EXPECT_EQ(errorOf(std::string(depth + 1, '(')),
             "SomeParseError \"<file ./12.trs>\" (line 1, column 1000002):\nunexpected end of input\n"
             "expecting \"(\" or \")\"");
 
@@ -414,7 +415,7 @@ TEST(ProblemReaderDepth, DeepNestingReads) {
   term += std::string(termDepth, ')');
   auto t = fromString("(VAR x)(RULES " + term + " -> x)");
   ASSERT_TRUE(t.ok());
-  EXPECT_EQ(t.problem().symbols.size(), termDepth);
+  EXPECT_EQ(t.value().symbols.size(), termDepth);
 }
 
 TEST(ProblemReaderCost, ManySmallBlocks) {
@@ -426,9 +427,9 @@ TEST(ProblemReaderCost, ManySmallBlocks) {
   for (int i = 0; i < 50000; ++i) text += "(VAR v" + std::to_string(i % 100) + ")(COMMENT c)";
   auto r = fromString(text);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.problem().rules.strictRules.size(), 20000u);
-  EXPECT_EQ(r.problem().variables.size(), 101u);
-  EXPECT_EQ(r.problem().comment->size(), 50000u);
+  EXPECT_EQ(r.value().rules.strictRules.size(), 20000u);
+  EXPECT_EQ(r.value().variables.size(), 101u);
+  EXPECT_EQ(r.value().comment->size(), 50000u);
 }
 
 TEST(ProblemReaderCost, ManyVariablesAndAlternatingBlocks) {
@@ -441,17 +442,19 @@ TEST(ProblemReaderCost, ManyVariablesAndAlternatingBlocks) {
   for (int i = 0; i < 10000; ++i) many += " f(v" + std::to_string(i) + ") -> w" + std::to_string(i);
   auto r = fromString(many + ")");
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(show(r.problem().rules.strictRules[9999]), "Rule {lhs = Fun \"f\" [Var \"v9999\"], rhs = Fun \"w9999\" []}");
+  EXPECT_EQ(show(r.value().rules.strictRules[9999]), "Rule {lhs = Fun \"f\" [Var \"v9999\"], rhs = Fun \"w9999\" []}");
 
   std::string alternating;
   for (int i = 0; i < 20000; ++i) {
-    std::string x = "x" + std::to_string(i);
+    // Appended to: GCC 12 warns falsely (-Wrestrict) on "x" + a temporary.
+    std::string x = "x";
+    x += std::to_string(i);
     alternating += "(VAR " + x + ")(RULES f(" + x + ", x0, x" + std::to_string(i + 1) + ") -> " + x + ")\n";
   }
   auto a = fromString(alternating);
   ASSERT_TRUE(a.ok());
-  EXPECT_EQ(a.problem().variables.size(), 20000u);
-  EXPECT_EQ(show(a.problem().rules.strictRules),
+  EXPECT_EQ(a.value().variables.size(), 20000u);
+  EXPECT_EQ(show(a.value().rules.strictRules),
             "[Rule {lhs = Fun \"f\" [Var \"x19999\",Var \"x0\",Fun \"x20000\" []], rhs = Var \"x19999\"}]");
 }
 
@@ -486,7 +489,7 @@ TEST_F(ProblemFiles, ReadsAFile) {
   auto r = fromFile(file("a.trs", "(VAR x)\n(RULES\n  f(x) -> x\n)\n(COMMENT \xC3\xA9)\n"));
   ASSERT_TRUE(r.ok());
   ASSERT_TRUE(r.value().ok());
-  EXPECT_EQ(r.value().problem().comment, "\xC3\xA9");
+  EXPECT_EQ(r.value().value().comment, "\xC3\xA9");
   auto p = reportOf(file("b.trs", "(VAR x)"));
   EXPECT_EQ(p, (std::pair<std::string, std::string>("", "ok")));
 }
@@ -630,7 +633,7 @@ TEST(ProblemReaderComments, SameAsTheGrammar) {
                       declBlock(strategyBlockName, strategyKeyword(), setStrategy),
                       declBlock(startTermBlockName, startTermsKeyword(), setStartTerms),
                       label(declBlock(commentBlockName, ref, addComment), commentLabel),
-                      label(detail::update(par(ref), addComment), commentLabel));
+                      label(updateState(par(ref), addComment), commentLabel));
   auto reference = spaces() >> block >> skipMany(block) >> eof() >> currentProblem();
   auto readBy = [&](const std::string& text) {
     Source source = Source::fromUtf8(text);
@@ -660,7 +663,7 @@ TEST(ProblemReaderComments, SameAsTheGrammar) {
   int checked = 0;
   for (const auto& t : texts) {
     ProblemResult mine = fromCharStream("t", t);
-    std::string got = mine.ok() ? show(mine.problem()) : errorText(mine.error());
+    std::string got = mine.ok() ? show(mine.value()) : errorText(mine.error());
     ASSERT_EQ(got, readBy(t)) << "input: " << t;
     ++checked;
   }

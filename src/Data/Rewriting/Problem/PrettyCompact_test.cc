@@ -342,7 +342,7 @@ TEST(CompactWriter, CorpusBothWays) {
     text << in.rdbuf();
     auto read = problem::fromString(text.str());
     if (!read.ok()) continue;
-    const TextProblem& q = read.problem();
+    const TextProblem& q = read.value();
     ASSERT_EQ(writeProblem(fromTextProblem(q)), general(q)) << files[i];
     ++compared;
     if (i % 5 != 0) continue;

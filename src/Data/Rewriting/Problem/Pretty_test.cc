@@ -27,7 +27,6 @@ std::string render(std::int64_t width, const document::Doc& d) {
   return document::displayS(document::renderSmart(1.0f, width, d));
 }
 
-using testing::readsBack;
 using testing::written;
 
 std::string summary(const PS& p, std::int64_t width = 400) {
@@ -223,11 +222,41 @@ TEST(ProblemPretty, WrittenProblemWithTheoryReadsBackToTheSameProblem) {
   p.rules.strictRules.push_back(rule("f(x, y) -> f(y, f(x, x))"));
   p.theory->push_back(Equations<std::string, std::string>{rules({"f(x, a) -> x", "g(y) -> y"})});
   p.comment = "checked";
-  EXPECT_TRUE(readsBack(p));
+  EXPECT_EQ(testing::readBackMismatch(p), "");
   auto back = fromString(written(p));
   ASSERT_TRUE(back.ok());
-  const auto& eq = std::get<Equations<std::string, std::string>>((*back.problem().theory)[1]).rules.at(0);
+  const auto& eq = std::get<Equations<std::string, std::string>>((*back.value().theory)[1]).rules.at(0);
   EXPECT_TRUE(eq.lhs.args().at(0).isVar());
+}
+
+TEST(ProblemPretty, ReadBackDifferenceNamesTheFieldThatDiffers) {
+  PS p = everyBlockProblem();
+  p.comment = " \u00a0 spaced\n";
+  auto back = fromString(written(p));
+  ASSERT_TRUE(back.ok());
+  PS q = back.problem();
+  EXPECT_EQ(q.comment, "spaced\n\n");
+  EXPECT_EQ(testing::readBackDifference(p, q), "");
+  q.variables.pop_back();
+  EXPECT_EQ(testing::readBackDifference(p, q), "variables differ:\n  [\"x\",\"y\"]\n  [\"x\"]");
+  q = back.problem();
+  q.strategy = Strategy::Full;
+  EXPECT_EQ(testing::readBackDifference(p, q), "strategies differ:\n  Innermost\n  Full");
+  q = back.problem();
+  q.comment = "spaced\n";
+  EXPECT_EQ(testing::readBackDifference(p, q), "comments differ:\n  Just \"spaced\\n\\n\"\n  Just \"spaced\\n\"");
+  // The symbols read back are those of the rules, whatever was written.
+  p.symbols = {"never", "written"};
+  EXPECT_EQ(testing::readBackDifference(p, back.problem()), "");
+  q = back.problem();
+  q.symbols.clear();
+  EXPECT_EQ(testing::readBackDifference(p, q), "symbols differ:\n  [\"f\",\"a\",\"a\",\"a\"]\n  []");
+  // Written without a comment, it reads back without one.
+  p.comment.reset();
+  EXPECT_EQ(testing::readBackMismatch(p), "");
+  // A constant named like a variable no longer reads after "VAR x".
+  p.rules.strictRules.push_back(testing::R{testing::T::Fun("x"), testing::T::Var("x")});
+  EXPECT_EQ(testing::readBackMismatch(p).rfind("it reads back otherwise: rules differ:", 0), 0u);
 }
 
 // Every problem of the smaller corpus folders, and every 25th of the TPDB,
@@ -253,8 +282,8 @@ TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
     text << in.rdbuf();
     auto first = fromString(text.str());
     if (!first.ok()) continue;
-    const PS& p = first.problem();
-    EXPECT_TRUE(readsBack(p)) << f;
+    const PS& p = first.value();
+    EXPECT_EQ(testing::readBackMismatch(p), "") << f;
     withTheory += p.theory.has_value();
   }
   EXPECT_GT(withTheory, 10);

@@ -89,13 +89,13 @@ auto mapWithRules(FS&& fs, FV&& fv, MapRules&& mapRules, const Problem<F, V>& p)
         SymbolProperty<G> mapped{sp->name, {}};
         mapped.symbols.reserve(sp->symbols.size());
         for (const auto& s : sp->symbols) mapped.symbols.push_back(fs(s));
-        q.theory->push_back(std::move(mapped));
+        q.theory->emplace_back(std::in_place_type<SymbolProperty<G>>, std::move(mapped));
       } else {
         Equations<G, W> mapped;
         const auto& rs = std::get<Equations<F, V>>(entry).rules;
         mapped.rules.reserve(rs.size());
         for (const auto& r : rs) mapped.rules.push_back(rule::map(fs, fv, r));
-        q.theory->push_back(std::move(mapped));
+        q.theory->emplace_back(std::in_place_type<Equations<G, W>>, std::move(mapped));
       }
     }
   }

@@ -94,7 +94,7 @@ TEST(RuleOps, BothStopsAfterAFailingLeftSide) {
 TEST(RuleOps, MapRenameAndMapSidesKeepTheSidesInPlace) {
   auto up = [](const std::string& s) { return s + "'"; };
   auto id = [](const std::string& s) { return s; };
-  EXPECT_EQ(rule::map(up, id, rule("f(x) -> g(x)")), R(T::Fun("f'", {T::Var("x")}), T::Fun("g'", {T::Var("x")})));
+  EXPECT_EQ(rule::map(up, id, rule("f(x) -> g(x)")), (R{T::Fun("f'", {T::Var("x")}), T::Fun("g'", {T::Var("x")})}));
   EXPECT_EQ(rule::rename(up, rule("f(x) -> y")), rule("f(x') -> y'"));
   EXPECT_EQ(rule::mapSides([](const T& t) { return T::Fun("s", {t}); }, rule("x -> a")), rule("s(x) -> s(a)"));
 }

@@ -207,10 +207,10 @@ bool VariableSet::contains(std::string_view name) const {
 namespace detail {
 namespace {
 
+using parsing::InputPos;
 using parsing::MessageKind;
-using parsing::detail::Error;
-using parsing::detail::Msg;
-using parsing::detail::Pos;
+using parsing::Msg;
+using parsing::ReplyError;
 
 constexpr struct IdentTable {
   bool ascii[128] = {};
@@ -231,7 +231,7 @@ inline Msg wsItem(bool skipped) { return expect(skipped ? std::string_view("spac
 // How the last term read ended, which decides its pending error.
 enum class Tail : std::uint8_t { Variable, Constant, ArgumentList };
 
-void pushTail(Error& e, Tail tail, bool skipped, std::int32_t c) {
+void pushTail(ReplyError& e, Tail tail, bool skipped, std::int32_t c) {
   Msg met = Msg::met(c);
   if (tail == Tail::ArgumentList || skipped) {
     e.msgs.push(wsItem(skipped));
@@ -247,7 +247,7 @@ void pushTail(Error& e, Tail tail, bool skipped, std::int32_t c) {
   }
 }
 
-void pushNoTerm(Error& e, std::int32_t c) {
+void pushNoTerm(ReplyError& e, std::int32_t c) {
   Msg met = Msg::met(c);
   e.msgs.push(expect("variable"));
   e.msgs.push(met);
@@ -286,7 +286,7 @@ struct Stacks {
 
 // Takes the white space at `pos`; yields whether there was any and leaves
 // the character after it in `c`.
-inline bool skipSpaces(Pos& pos, parsing::Source& src, std::int32_t& c) {
+inline bool skipSpaces(InputPos& pos, parsing::Source& src, std::int32_t& c) {
   c = src.at(pos.index);
   if (c < 0 || !isWhiteSpace(static_cast<char32_t>(c))) return false;
   do {
@@ -299,7 +299,7 @@ inline bool skipSpaces(Pos& pos, parsing::Source& src, std::int32_t& c) {
 
 // Takes the identifier at `pos` (its first character is one) into `name`,
 // leaving the character after it in `c`.
-inline void takeIdent(Pos& pos, parsing::Source& src, std::string& name, std::int32_t& c) {
+inline void takeIdent(InputPos& pos, parsing::Source& src, std::string& name, std::int32_t& c) {
   std::size_t len = 1;
   while (isIdentChar(c = src.at(pos.index + len))) ++len;
   const char32_t* run = src.read().data() + pos.index;
@@ -320,12 +320,12 @@ inline void takeIdent(Pos& pos, parsing::Source& src, std::string& name, std::in
 
 }  // namespace
 
-parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, Pos& pos, parsing::Source& src) {
+parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, InputPos& pos, parsing::Source& src) {
   using R = parsing::Reply<TextTerm>;
   std::int32_t c = src.at(pos.index);
   if (!isIdentChar(c)) {
     Msg met = Msg::met(c);
-    Error e(pos, expect("term"), met);
+    ReplyError e(pos, expect("term"), met);
     e.msgs.push(met);
     return R::failure(false, std::move(e));
   }
@@ -340,7 +340,7 @@ parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, Po
     // At the first character of a term.
     if (!isIdentChar(c)) {
       // Only an argument after "," gets here.
-      Error e(pos, wsItem(skipped), Msg::met(c));
+      ReplyError e(pos, wsItem(skipped), Msg::met(c));
       pushNoTerm(e, c);
       return R::failure(true, std::move(e));
     }
@@ -381,7 +381,7 @@ parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, Po
       if (isIdentChar(c)) continue;
       // No first argument: the list must close at once.
       if (c != U')') {
-        Error e(pos, wsItem(skipped), Msg::met(c));
+        ReplyError e(pos, wsItem(skipped), Msg::met(c));
         pushNoTerm(e, c);
         e.msgs.push(expectChar(U')'));
         e.msgs.push(Msg::met(c));
@@ -394,7 +394,7 @@ parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, Po
     for (;;) {
       if (!closing) {
         if (s.frames.empty()) {
-          Error e(pos);
+          ReplyError e(pos);
           pushTail(e, tail, skipped, c);
           return R::success(true, std::move(s.args.back()), std::move(e));
         }
@@ -405,7 +405,7 @@ parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, Po
           break;
         }
         if (c != U')') {
-          Error e(pos);
+          ReplyError e(pos);
           if (s.args.size() - s.frames.back().argStart == 1) pushTail(e, tail, skipped, c);
           e.msgs.push(expectChar(U','));
           e.msgs.push(Msg::met(c));
@@ -438,7 +438,7 @@ parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, Po
 // ---------------------------------------------------------------------------
 // Entry points
 
-std::variant<parsing::ParseError, TextTerm> fromString(const std::vector<std::string>& vars, std::string_view text) {
+TermResult fromString(const std::vector<std::string>& vars, std::string_view text) {
   auto r = parsing::run(parseWST(vars), parsing::Unit{}, "", text);
   if (r.isValue()) return std::move(r.value());
   if (r.isParseError()) return r.parseError();
@@ -449,17 +449,17 @@ std::variant<parsing::ParseError, TextTerm> fromString(const std::vector<std::st
 
 textio::Result<TextTerm> parseIO(const std::vector<std::string>& vars, std::string_view text) {
   auto r = fromString(vars, text);
-  if (auto* t = std::get_if<TextTerm>(&r)) return std::move(*t);
+  if (r.ok()) return std::move(r).value();
   textio::Output& out = textio::Output::standardOutput();
-  if (auto w = out.write("parse error at " + parsing::errorText(std::get<parsing::ParseError>(r)) + "\n"); !w) return w.error();
+  if (auto w = out.write("parse error at " + parsing::errorText(r.error()) + "\n"); !w) return w.error();
   if (auto w = out.flush(); !w) return w.error();
   return textio::userError("mzero");
 }
 
 textio::Result<TextTerm> parseIO(const std::vector<std::string>& vars, std::string_view text, std::ostream& out) {
   auto r = fromString(vars, text);
-  if (auto* t = std::get_if<TextTerm>(&r)) return std::move(*t);
-  out << "parse error at " << parsing::errorText(std::get<parsing::ParseError>(r)) << '\n';
+  if (r.ok()) return std::move(r).value();
+  out << "parse error at " << parsing::errorText(r.error()) << '\n';
   return textio::userError("mzero");
 }
 

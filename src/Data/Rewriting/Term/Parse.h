@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "Data/Rewriting/Term/Type.h"
 #include "Data/Rewriting/Utils/Parse.h"
 #include "parsing/Parsing.h"
+#include "text/Result.h"
 #include "textio/IOError.h"
 
 namespace rewriting::term {
@@ -46,7 +46,7 @@ inline bool isVariable(const std::vector<std::string>& vars, const std::string& 
 // The identifier and its white space, accepted when it is a variable; a
 // failure after the identifier counts as consumed.
 template <class Id>
-struct VarReader : parsing::detail::Tag {
+struct VarReader : parsing::ParserTag {
   using value_type = std::string;
   Id token;
   std::vector<std::string> vars;
@@ -58,8 +58,8 @@ struct VarReader : parsing::detail::Tag {
     if (!r.ok) return r;
     // Then succeed, or fail silently, here: either way merged after the
     // token's pending error, consumed as the token was.
-    parsing::detail::Error here(st.pos);
-    parsing::detail::mergeInto(r.err, std::move(here));
+    parsing::ReplyError here(st.pos);
+    parsing::mergeInto(r.err, std::move(here));
     if (isVariable(vars, *r.value)) return r;
     return parsing::Reply<std::string>::failure(r.consumed, std::move(r.err));
   }
@@ -132,7 +132,7 @@ namespace detail {
 // label(parse(parseFun(identWST()), parseVar(identWST(), vars)), "term"):
 // the same value, consumption, position and (pending) error. With `leaves`,
 // variables and constants come from (and go to) that cache.
-parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, parsing::detail::Pos& pos,
+parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, parsing::InputPos& pos,
                                   parsing::Source& src);
 
 std::shared_ptr<LeafCache> newLeafCache();
@@ -144,14 +144,14 @@ std::shared_ptr<LeafCache> newLeafCache();
 /// vars))`, but reads every identifier once, tests it against a hash set,
 /// and keeps the open argument lists on a stack of its own instead of
 /// recursing, so nesting is bounded by memory only.
-struct TermReader : parsing::detail::Tag {
+struct TermReader : parsing::ParserTag {
   using value_type = TextTerm;
   std::shared_ptr<const VariableSet> vars;
   std::shared_ptr<LeafCache> leaves;  // null: every leaf is a node of its own
 
   template <class S>
   parsing::Reply<TextTerm> operator()(parsing::State<S>& st) const {
-    return detail::readTerm(*vars, leaves.get(), st.pos, *st.ctx->source);
+    return detail::readTerm(*vars, leaves.get(), st.pos, st.source());
   }
 
   /// This reader, made to give every variable and constant of one name the
@@ -175,9 +175,12 @@ TermReader parseWST(std::shared_ptr<const VariableSet> vars) {
   return TermReader{{}, std::move(vars), nullptr};
 }
 
+/// A term read, or the parse error.
+using TermResult = text::Result<TextTerm, parsing::ParseError>;
+
 /// Reads one term from the start of `text` (source name empty); what
 /// follows the term and its white space is left unread.
-std::variant<parsing::ParseError, TextTerm> fromString(const std::vector<std::string>& vars, std::string_view text);
+TermResult fromString(const std::vector<std::string>& vars, std::string_view text);
 
 /// Reads like `fromString`; on a parse error writes "parse error at ", the
 /// error's text and a newline to standard output (the shared, locale

@@ -21,17 +21,14 @@ using Names = std::vector<std::string>;
 // Everything a run of `p` on `input` hands back, as text.
 template <class P>
 std::string outcome(const P& p, std::string_view input) {
-  Source src = Source::fromUtf8(input);
-  parsing::detail::RunContext ctx{&src};
-  State<Unit> st{{}, Unit{}, 0, &ctx};
-  auto r = p(st);
+  auto r = runAlone(p, input);
   std::string out = r.ok ? "ok" : "fail";
   out += r.consumed ? " consumed" : " empty";
   if (r.ok) {
     out += " value " + show(*r.value);
-    out += " at " + std::to_string(st.pos.index) + "/" + std::to_string(st.pos.line) + ":" + std::to_string(st.pos.column);
+    out += " at " + std::to_string(r.pos.index) + "/" + std::to_string(r.pos.line) + ":" + std::to_string(r.pos.column);
   }
-  ParseError e = parsing::detail::toParseError(r.err, "");
+  const ParseError& e = r.error;
   out += "\nerror at " + std::to_string(e.pos.line) + ":" + std::to_string(e.pos.column) + " [";
   for (const Message& m : e.messages) out += std::to_string(static_cast<int>(m.kind)) + ":" + m.text + "|";
   out += "]\n" + errorText(e);
@@ -61,8 +58,7 @@ void expectSame(const Names& vars, const std::string& input) {
   auto viaRun = run(reference, Unit{}, "", std::string_view(input));
   auto viaFromString = fromString(vars, input);
   std::string top = viaRun.isValue() ? show(viaRun.value()) : errorText(viaRun.parseError());
-  std::string got = std::holds_alternative<TextTerm>(viaFromString) ? show(std::get<TextTerm>(viaFromString))
-                                                                     : errorText(std::get<ParseError>(viaFromString));
+  std::string got = viaFromString.ok() ? show(viaFromString.value()) : errorText(viaFromString.error());
   ASSERT_EQ(got, top) << "input: \"" << input << "\"";
 }
 

@@ -19,12 +19,9 @@ const std::vector<std::string> xy = {"x", "y"};
 // The term read from `input` with its text form and the index where the
 // input stands after it, or the error text.
 std::string readTerm(const std::vector<std::string>& vars, std::string_view input) {
-  Source src = Source::fromUtf8(input);
-  parsing::detail::RunContext ctx{&src};
-  State<Unit> st{{}, Unit{}, 0, &ctx};
-  auto r = parseWST(vars)(st);
-  if (!r.ok) return std::string(r.consumed ? "fail consumed\n" : "fail empty\n") + errorText(parsing::detail::toParseError(r.err, ""));
-  return show(*r.value) + " @" + std::to_string(st.pos.index);
+  auto r = runAlone(parseWST(vars), input);
+  if (!r.ok) return std::string(r.consumed ? "fail consumed\n" : "fail empty\n") + errorText(r.error);
+  return show(*r.value) + " @" + std::to_string(r.pos.index);
 }
 
 TEST(TermReader, Terms) {
@@ -88,13 +85,10 @@ TEST(TermReader, VariableList) {
 TEST(TermReader, VariableReader) {
   auto var = parseVar(identWST(), {"x"});
   auto outcome = [&](std::string_view in) {
-    Source src = Source::fromUtf8(in);
-    parsing::detail::RunContext ctx{&src};
-    State<Unit> st{{}, Unit{}, 0, &ctx};
-    auto r = var(st);
-    std::string out = r.ok ? "ok " + *r.value + " @" + std::to_string(st.pos.index) : "fail";
+    auto r = runAlone(var, in);
+    std::string out = r.ok ? "ok " + *r.value + " @" + std::to_string(r.pos.index) : "fail";
     out += r.consumed ? " consumed\n" : " empty\n";
-    return out + errorText(parsing::detail::toParseError(r.err, ""));
+    return out + errorText(r.error);
   };
   EXPECT_EQ(outcome("y z"), "fail consumed\n(line 1, column 3):\nunexpected \"z\"\nexpecting space");
   EXPECT_EQ(outcome("x z"), "ok x @2 consumed\n(line 1, column 3):\nunexpected \"z\"\nexpecting space");
@@ -104,8 +98,8 @@ TEST(TermReader, VariableReader) {
 TEST(TermReader, FromString) {
   auto term = [](const std::vector<std::string>& vars, std::string_view in) {
     auto r = fromString(vars, in);
-    if (auto* t = std::get_if<TextTerm>(&r)) return show(*t);
-    return "error " + errorText(std::get<ParseError>(r));
+    if (r.ok()) return show(r.value());
+    return "error " + errorText(r.error());
   };
   EXPECT_EQ(term({"x"}, "f(x, a)"), "Fun \"f\" [Var \"x\",Fun \"a\" []]");
   EXPECT_EQ(term({"x"}, "f(x) junk"), "Fun \"f\" [Var \"x\"]");
@@ -141,8 +135,8 @@ TEST(TermReader, DeepNesting) {
   in += "x";
   in += std::string(depth, ')');
   auto r = fromString({"x"}, in);
-  ASSERT_TRUE(std::holds_alternative<TextTerm>(r));
-  const TextTerm* t = &std::get<TextTerm>(r);
+  ASSERT_TRUE(r.ok());
+  const TextTerm* t = &r.value();
   std::size_t levels = 0;
   while (t->isFun()) {
     ASSERT_EQ(t->args().size(), 1u);
@@ -153,8 +147,8 @@ TEST(TermReader, DeepNesting) {
   // An error at the innermost point.
   in[2 * depth] = ',';
   auto e = fromString({"x"}, in);
-  ASSERT_TRUE(std::holds_alternative<ParseError>(e));
-  EXPECT_EQ(std::get<ParseError>(e).pos.column, static_cast<std::int64_t>(2 * depth + 1));
+  ASSERT_FALSE(e.ok());
+  EXPECT_EQ(e.error().pos.column, static_cast<std::int64_t>(2 * depth + 1));
 }
 
 TEST(TermReader, MillionLevelsDeep) {
@@ -163,12 +157,12 @@ TEST(TermReader, MillionLevelsDeep) {
   std::string open;
   for (std::size_t i = 0; i < depth; ++i) open += "f(";
   auto e = fromString({"x"}, open + "x");
-  ASSERT_TRUE(std::holds_alternative<ParseError>(e));
-  EXPECT_EQ(errorText(std::get<ParseError>(e)),
+  ASSERT_FALSE(e.ok());
+  EXPECT_EQ(errorText(e.error()),
             "(line 1, column 2000002):\nunexpected end of input\nexpecting white space, \",\" or \")\"");
   auto r = fromString({"x"}, open + "x" + std::string(depth, ')'));
-  ASSERT_TRUE(std::holds_alternative<TextTerm>(r));
-  EXPECT_EQ(funs(std::get<TextTerm>(r)).size(), depth);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(funs(r.value()).size(), depth);
 }
 
 TEST(VariableSets, Membership) {
@@ -184,12 +178,19 @@ TEST(VariableSets, Membership) {
 TEST(VariableSets, ExtensionsKeepEveryName) {
   // Sets extended one block at a time, from the same base in two branches,
   // against the names given so far.
+  // (Names are appended to: GCC 12 warns falsely, -Wrestrict, on "v" + a
+  // temporary string.)
+  auto name = [](int n) {
+    std::string s = "v";
+    s += std::to_string(n);
+    return s;
+  };
   std::shared_ptr<const VariableSet> set = VariableSet::of({});
   std::vector<std::string> given;
   std::shared_ptr<const VariableSet> branch;
   for (int i = 0; i < 700; ++i) {
     std::vector<std::string> block;
-    for (int k = 0; k < i % 5; ++k) block.push_back("v" + std::to_string((i * 31 + k * 17) % 1200));
+    for (int k = 0; k < i % 5; ++k) block.push_back(name((i * 31 + k * 17) % 1200));
     auto next = VariableSet::extend(set, block);
     if (block.empty()) {
       EXPECT_EQ(next, set);
@@ -199,9 +200,8 @@ TEST(VariableSets, ExtensionsKeepEveryName) {
     given.insert(given.end(), block.begin(), block.end());
   }
   for (int n = 0; n < 1200; ++n) {
-    std::string name = "v" + std::to_string(n);
-    bool in = std::find(given.begin(), given.end(), name) != given.end();
-    EXPECT_EQ(set->contains(name), in) << name;
+    bool in = std::find(given.begin(), given.end(), name(n)) != given.end();
+    EXPECT_EQ(set->contains(name(n)), in) << name(n);
   }
   EXPECT_FALSE(set->contains("only in the branch"));
   EXPECT_TRUE(branch->contains("only in the branch"));

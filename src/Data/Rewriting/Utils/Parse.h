@@ -25,13 +25,12 @@ constexpr bool isWhiteSpace(char32_t c) {
 /// expected as "space", the whole as "white space"; never fails. Behaves
 /// as label(skipMany(label(satisfy(isWhiteSpace), "space")), "white space")
 /// without saving a state per character.
-struct Spaces : parsing::detail::Tag {
+struct Spaces : parsing::ParserTag {
   using value_type = parsing::Unit;
 
   template <class S>
   parsing::Reply<parsing::Unit> operator()(parsing::State<S>& st) const {
     using namespace parsing;
-    using detail::Msg;
     bool consumed = false;
     std::int32_t c;
     while ((c = st.peek()) >= 0 && isWhiteSpace(static_cast<char32_t>(c))) {
@@ -39,7 +38,7 @@ struct Spaces : parsing::detail::Tag {
       consumed = true;
     }
     Msg expected = Msg::label(MessageKind::Expect, consumed ? std::string_view("space") : std::string_view("white space"));
-    return Reply<Unit>::success(consumed, Unit{}, detail::Error(st.pos, expected, Msg::met(c)));
+    return Reply<Unit>::success(consumed, Unit{}, ReplyError(st.pos, expected, Msg::met(c)));
   }
 };
 
@@ -61,7 +60,7 @@ auto par(P&& p) {
 /// An identifier: the longest run of characters that are neither white
 /// space nor taboo, unless it is a taboo word. Fails only without
 /// consuming; skips no white space.
-struct Ident : parsing::detail::Tag {
+struct Ident : parsing::ParserTag {
   using value_type = std::string;
   std::u32string tabooChars;
   std::vector<std::string> tabooWords;
@@ -76,12 +75,11 @@ struct Ident : parsing::detail::Tag {
   template <class S>
   parsing::Reply<std::string> operator()(parsing::State<S>& st) const {
     using namespace parsing;
-    using detail::Msg;
     std::size_t len = 0;
     std::int32_t c;
     while ((c = st.peekAt(len)) >= 0 && isIdentChar(static_cast<char32_t>(c))) ++len;
-    if (len == 0) return Reply<std::string>::failure(false, detail::Error(st.pos, Msg::met(c)));
-    std::u32string_view run = st.ctx->source->read().substr(st.pos.index, len);
+    if (len == 0) return Reply<std::string>::failure(false, ReplyError(st.pos, Msg::met(c)));
+    std::u32string_view run = st.source().read().substr(st.pos.index, len);
     std::string name;
     name.reserve(len);
     for (char32_t x : run) {
@@ -93,7 +91,7 @@ struct Ident : parsing::detail::Tag {
     // No identifier character is a line feed or a tab: each moves one column.
     st.pos.index += len;
     st.pos.column += static_cast<std::int64_t>(len);
-    detail::Error pending(st.pos, Msg::met(c));
+    ReplyError pending(st.pos, Msg::met(c));
     for (const std::string& w : tabooWords)
       if (w == name) return Reply<std::string>::failure(false, std::move(pending));
     return Reply<std::string>::success(true, std::move(name), std::move(pending));

@@ -1,0 +1,92 @@
+// The problem readers on arbitrary bytes, read from a file as corvel reads
+// its problems, in the locale's character set (UTF-8). The exact reader
+// decodes as its grammar asks for more: well-formed text must read exactly
+// as the same text held in memory does, problem or error, and ill-formed
+// text must never read as a problem. The fast reader, which corvel tries
+// first, must vouch only for what the exact reader reads, and then give
+// its problem; from the file and from memory it must give the same.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Data/Rewriting/Problem/Parse.h"
+#include "Data/Rewriting/Problem/ParseCompact.h"
+#include "Data/Rewriting/Problem/ParseCompactCheck.h"
+#include "Data/Rewriting/Problem/Testing.h"
+#include "fuzz/Fuzz.h"
+
+namespace {
+
+using namespace rewriting::problem;
+
+// The input's file: made once and unlinked at once, and named through
+// /proc so that nothing is left behind, however the run ends.
+int fileFd = -1;
+std::string filePath;
+
+void writeInput(std::string_view bytes) {
+  if (::ftruncate(fileFd, 0) != 0) fuzz::fail("cannot empty the input file");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fileFd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n <= 0) fuzz::fail("cannot write the input file");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string describe(const ProblemResult& r) {
+  return r.ok() ? rewriting::show(r.problem()) : errorText(r.error());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::useUtf8Locale();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvel-reader-fuzz-XXXXXX";
+  fileFd = ::mkstemp(name.data());
+  if (fileFd < 0) fuzz::fail("cannot make the input file " + name);
+  ::unlink(name.c_str());
+  filePath = "/proc/self/fd/" + std::to_string(fileFd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  writeInput(bytes);
+  auto fromDisk = fromFile(filePath);
+  auto fastFromDisk = rewriting::compact::readProblemFile(filePath);
+
+  if (!fuzz::isWellFormedUtf8(bytes)) {
+    if (fromDisk && fromDisk.value().ok())
+      fuzz::fail("ill-formed UTF-8 read as a problem: " + rewriting::show(fromDisk.value().problem()));
+    if (fastFromDisk) fuzz::fail("the fast reader vouches for ill-formed UTF-8");
+    return 0;
+  }
+  if (!fromDisk) fuzz::fail("well-formed UTF-8 failed to read: " + fromDisk.error().text());
+  auto inMemory = fromCharStream("<file " + filePath + ">", bytes);
+  const ProblemResult& disk = fromDisk.value();
+  if (disk.ok() != inMemory.ok())
+    fuzz::fail("file and memory disagree:\n  " + describe(disk) + "\n  " + describe(inMemory));
+  if (disk.ok()) {
+    auto d = rewriting::testing::problemDifference(disk.problem(), inMemory.problem());
+    if (!d.empty()) fuzz::fail("file and memory read different problems: " + d);
+  } else if (errorText(disk.error()) != errorText(inMemory.error())) {
+    fuzz::fail("file and memory give different errors:\n  " + describe(disk) + "\n  " + describe(inMemory));
+  }
+
+  auto readers = rewriting::compact::compareReaders(bytes);
+  if (!readers.fault.empty()) fuzz::fail(readers.fault);
+  if (fastFromDisk.has_value() != readers.fastReads)
+    fuzz::fail("the fast reader vouches for the text in one of file and memory only");
+  if (fastFromDisk) {
+    auto d = rewriting::testing::problemDifference(disk.problem(), rewriting::compact::toTextProblem(*fastFromDisk));
+    if (!d.empty()) fuzz::fail("the fast reader reads the file otherwise: " + d);
+  }
+  return 0;
+}
