@@ -40,7 +40,7 @@ void writeInput(std::string_view bytes) {
 }
 
 std::string describe(const ProblemResult& r) {
-  return r.ok() ? rewriting::show(r.problem()) : errorText(r.error());
+  return r.ok() ? rewriting::show(r.value()) : errorText(r.error());
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!fuzz::isWellFormedUtf8(bytes)) {
     if (fromDisk && fromDisk.value().ok())
-      fuzz::fail("ill-formed UTF-8 read as a problem: " + rewriting::show(fromDisk.value().problem()));
+      fuzz::fail("ill-formed UTF-8 read as a problem: " + rewriting::show(fromDisk.value().value()));
     if (fastFromDisk) fuzz::fail("the fast reader vouches for ill-formed UTF-8");
     return 0;
   }
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (disk.ok() != inMemory.ok())
     fuzz::fail("file and memory disagree:\n  " + describe(disk) + "\n  " + describe(inMemory));
   if (disk.ok()) {
-    auto d = rewriting::testing::problemDifference(disk.problem(), inMemory.problem());
+    auto d = rewriting::testing::problemDifference(disk.value(), inMemory.value());
     if (!d.empty()) fuzz::fail("file and memory read different problems: " + d);
   } else if (errorText(disk.error()) != errorText(inMemory.error())) {
     fuzz::fail("file and memory give different errors:\n  " + describe(disk) + "\n  " + describe(inMemory));
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fastFromDisk.has_value() != readers.fastReads)
     fuzz::fail("the fast reader vouches for the text in one of file and memory only");
   if (fastFromDisk) {
-    auto d = rewriting::testing::problemDifference(disk.problem(), rewriting::compact::toTextProblem(*fastFromDisk));
+    auto d = rewriting::testing::problemDifference(disk.value(), rewriting::compact::toTextProblem(*fastFromDisk));
     if (!d.empty()) fuzz::fail("the fast reader reads the file otherwise: " + d);
   }
   return 0;

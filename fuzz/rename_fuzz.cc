@@ -201,6 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!first.ok()) return 0;
   auto second = rewriting::problem::fromString(secondText);
   if (!second.ok()) return 0;
-  check(firstText, first.problem(), secondText, second.problem());
+  check(firstText, first.value(), secondText, second.value());
   return 0;
 }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto read = fromString(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!read.ok()) return 0;
-  const TextProblem& p = read.problem();
+  const TextProblem& p = read.value();
   auto compact = rewriting::compact::fromTextProblem(p);
   auto d = rewriting::testing::problemDifference(p, rewriting::compact::toTextProblem(compact));
   if (!d.empty()) fuzz::fail("the compact form converts back to another problem: " + d);

@@ -234,21 +234,21 @@ TEST(ProblemPretty, ReadBackDifferenceNamesTheFieldThatDiffers) {
   p.comment = " \u00a0 spaced\n";
   auto back = fromString(written(p));
   ASSERT_TRUE(back.ok());
-  PS q = back.problem();
+  PS q = back.value();
   EXPECT_EQ(q.comment, "spaced\n\n");
   EXPECT_EQ(testing::readBackDifference(p, q), "");
   q.variables.pop_back();
   EXPECT_EQ(testing::readBackDifference(p, q), "variables differ:\n  [\"x\",\"y\"]\n  [\"x\"]");
-  q = back.problem();
+  q = back.value();
   q.strategy = Strategy::Full;
   EXPECT_EQ(testing::readBackDifference(p, q), "strategies differ:\n  Innermost\n  Full");
-  q = back.problem();
+  q = back.value();
   q.comment = "spaced\n";
   EXPECT_EQ(testing::readBackDifference(p, q), "comments differ:\n  Just \"spaced\\n\\n\"\n  Just \"spaced\\n\"");
   // The symbols read back are those of the rules, whatever was written.
   p.symbols = {"never", "written"};
-  EXPECT_EQ(testing::readBackDifference(p, back.problem()), "");
-  q = back.problem();
+  EXPECT_EQ(testing::readBackDifference(p, back.value()), "");
+  q = back.value();
   q.symbols.clear();
   EXPECT_EQ(testing::readBackDifference(p, q), "symbols differ:\n  [\"f\",\"a\",\"a\",\"a\"]\n  []");
   // Written without a comment, it reads back without one.
