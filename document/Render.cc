@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "document/Node.h"
+
 namespace document {
 
 namespace {
 
 using detail::Kind;
 using detail::Node;
+using detail::node;
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Indentations, widths and the page width are kept within this bound so
@@ -29,16 +32,17 @@ template <class Fn>
 void forKids(const Node* n, Fn&& f) {
   switch (n->kind) {
     case Kind::FlatAlt:
-      f(static_cast<const detail::AltNode*>(n)->flat.node());
+      f(node(static_cast<const detail::AltNode*>(n)->flat));
       return;
-    case Kind::Beside:
-      f(static_cast<const detail::BesideNode*>(n)->first.node());
-      f(static_cast<const detail::BesideNode*>(n)->second.node());
+    case Kind::Beside: {
+      const auto* b = static_cast<const detail::BesideNode*>(n);
+      f(node(b->first));
+      f(node(b->second));
       return;
-    case Kind::Cat:
-    {
+    }
+    case Kind::Cat: {
       const auto* c = static_cast<const detail::CatNode*>(n);
-      for (std::size_t i = 0; i < c->count; ++i) f(c->parts()[i].node());
+      for (std::size_t i = 0; i < c->count; ++i) f(node(c->parts()[i]));
       return;
     }
     case Kind::Nest:
@@ -46,16 +50,16 @@ void forKids(const Node* n, Fn&& f) {
     case Kind::Align:
     case Kind::Flatten:
     case Kind::Underline:
-      f(static_cast<const detail::WrapNode*>(n)->child.node());
+      f(node(static_cast<const detail::WrapNode*>(n)->child));
       return;
     case Kind::Enclose: {
       const auto* e = static_cast<const detail::EncloseNode*>(n);
-      f(e->l.node());
+      f(node(e->l));
       for (std::size_t i = 0; i < e->ds.size(); ++i) {
-        if (i > 0) f(e->s.node());
-        f(e->ds[i].node());
+        if (i > 0) f(node(e->s));
+        f(node(e->ds[i]));
       }
-      f(e->r.node());
+      f(node(e->r));
       return;
     }
     default:
@@ -85,7 +89,6 @@ std::int32_t flatWidth(const Node* root) {
         continue;
       }
       case Kind::Line:
-      case Kind::Fail:
         n->flatWidth = detail::kWideFlat;
         todo.pop_back();
         continue;
@@ -194,7 +197,7 @@ class Renderer {
 
   Rendered run(const Doc& doc) {
     if (!doc.isEmpty()) {
-      cur_ = Entry{doc.node(), 0, kNone, 0, 0, false, false, false, kWhole};
+      cur_ = Entry{node(doc), 0, kNone, 0, 0, false, false, false, kWhole};
       haveCur_ = true;
     }
     for (;;) {
@@ -255,34 +258,31 @@ class Renderer {
           lineBreak(e.indent);
         }
         return;
-      case Kind::Fail:
-        fail();
-        return;
       case Kind::FlatAlt: {
         const auto* a = static_cast<const detail::AltNode*>(d);
         const Doc& next = e.flat ? a->flat : a->dflt;
-        if (!next.isEmpty()) replace(e, next.node(), e.indent);
+        if (!next.isEmpty()) replace(e, node(next), e.indent);
         return;
       }
       case Kind::Beside: {
         const auto* b = static_cast<const detail::BesideNode*>(d);
         Entry rest = e;
-        rest.doc = b->second.node();
+        rest.doc = node(b->second);
         push(rest);
-        replace(e, b->first.node(), e.indent);
+        replace(e, node(b->first), e.indent);
         return;
       }
       case Kind::Cat: {
         const auto* c = static_cast<const detail::CatNode*>(d);
         // Long concatenations (a block's lines) are walked in order.
-        if (e.part + 4 < c->count) __builtin_prefetch(c->parts()[e.part + 4].node());
+        if (e.part + 4 < c->count) __builtin_prefetch(node(c->parts()[e.part + 4]));
         if (e.part + 1 < c->count) {
           Entry rest = e;
           ++rest.part;
           push(rest);
         }
         Entry part = e;
-        part.doc = c->parts()[e.part].node();
+        part.doc = node(c->parts()[e.part]);
         part.part = 0;
         part.step = kWhole;
         cur_ = part;
@@ -291,16 +291,16 @@ class Renderer {
       }
       case Kind::Nest: {
         const auto* w = static_cast<const detail::WrapNode*>(d);
-        replace(e, w->child.node(), bounded(e.indent + w->amount));
+        replace(e, node(w->child), bounded(e.indent + w->amount));
         return;
       }
       case Kind::Align: {
         const auto* w = static_cast<const detail::WrapNode*>(d);
-        replace(e, w->child.node(), bounded(bounded(k_) + w->amount));
+        replace(e, node(w->child), bounded(bounded(k_) + w->amount));
         return;
       }
       case Kind::Flatten: {
-        replace(e, static_cast<const detail::WrapNode*>(d)->child.node(), e.indent);
+        replace(e, node(static_cast<const detail::WrapNode*>(d)->child), e.indent);
         cur_.flat = true;
         return;
       }
@@ -310,7 +310,7 @@ class Renderer {
         Doc r = f->fn(d->kind == Kind::Column ? k_ : e.indent);
         if (r.isEmpty()) return;
         keep_.push_back(std::move(r));
-        replace(e, keep_.back().node(), e.indent);
+        replace(e, node(keep_.back()), e.indent);
         return;
       }
       case Kind::Underline: {
@@ -321,12 +321,12 @@ class Renderer {
         underline_ = true;
         mark(Rendered::Event::UnderlineOn, true, 0);
         const Doc& child = static_cast<const detail::WrapNode*>(d)->child;
-        if (!child.isEmpty()) replace(e, child.node(), e.indent);
+        if (!child.isEmpty()) replace(e, node(child), e.indent);
         return;
       }
       case Kind::Group: {
         Entry child = e;
-        child.doc = static_cast<const detail::WrapNode*>(d)->child.node();
+        child.doc = node(static_cast<const detail::WrapNode*>(d)->child);
         child.part = 0;
         child.step = kWhole;
         if (e.flat) {
@@ -345,7 +345,7 @@ class Renderer {
           inner.indent = bounded(k_);
           if (!en->r.isEmpty()) {
             Entry right = inner;
-            right.doc = en->r.node();
+            right.doc = node(en->r);
             push(right);
           }
           inner.part = 1;
@@ -355,7 +355,7 @@ class Renderer {
             return;
           }
           std::int32_t whole = flatWidth(d);
-          std::int32_t right = en->r.isEmpty() ? 0 : flatWidth(en->r.node());
+          std::int32_t right = en->r.isEmpty() ? 0 : flatWidth(node(en->r));
           bool fixed = whole >= 0 && whole < detail::kWideFlat && right >= 0;
           choose(inner, fixed ? whole - right : detail::kFlatNotFixed);
           return;
@@ -368,10 +368,10 @@ class Renderer {
           ++rest.part;
           push(rest);
         }
-        const Node* item = j % 3 == 1   ? en->ds[j / 3].node()
+        const Node* item = j % 3 == 1   ? node(en->ds[j / 3])
                            : j % 3 == 2 ? linebreakNode()
-                           : j == 0     ? en->l.node()
-                                        : en->s.node();
+                           : j == 0     ? node(en->l)
+                                        : node(en->s);
         if (item) {
           replace(e, item, e.indent);
         }
@@ -494,7 +494,7 @@ class Renderer {
 
   static const Node* linebreakNode() {
     static const Doc* lb = new Doc(linebreak());
-    return lb->node();
+    return node(*lb);
   }
 
   void replace(const Entry& e, const Node* d, std::int64_t indent) {
