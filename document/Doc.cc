@@ -1,10 +1,10 @@
 #include "document/Doc.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 
+#include "document/Node.h"
 #include "text/Utf8.h"
 
 namespace document {
@@ -72,8 +72,9 @@ void* Node::operator new(std::size_t size) { return pool().take(size); }
 
 void Node::operator delete(void* p, std::size_t size) { pool().give(p, size); }
 
-void release(const Node* n) {
-  if (!n || --n->refs != 0) return;
+void release(const Counted* counted) {
+  if (!counted || --counted->refs != 0) return;
+  const Node* n = static_cast<const Node*>(counted);
   // Children whose last handle goes away are collected here instead of
   // being released from inside their parent's destructor. This runs in
   // destructors, also while memory is exhausted: a child that finds no room
@@ -154,7 +155,6 @@ void release(const Node* n) {
         break;
       }
       case Kind::Line:
-      case Kind::Fail:
         delete m;
         break;
     }
@@ -321,26 +321,27 @@ Doc nesting(std::function<Doc(std::int64_t)> f) { return make<detail::FnNode>(Ki
 
 Doc align(Doc d) {
   if (d.isEmpty()) return d;
-  // `align` of `nest` is one node: a nest that nothing else holds becomes
-  // it, since no one can see the change.
-  if (d.node()->kind == Kind::Nest && d.node()->refs == 1) {
-    const_cast<detail::Node*>(d.node())->kind = Kind::Align;
-    return d;
-  }
-  if (d.node()->kind == Kind::Nest) {
-    const auto* n = static_cast<const detail::WrapNode*>(d.node());
-    return make<detail::WrapNode>(Kind::Align, n->child, n->amount);
+  const detail::Node* n = detail::node(d);
+  if (n->kind == Kind::Nest) {
+    // `align` of `nest` is one node: a nest that nothing else holds becomes
+    // it, since no one can see the change.
+    if (n->refs == 1) {
+      const_cast<detail::Node*>(n)->kind = Kind::Align;
+      return d;
+    }
+    const auto* w = static_cast<const detail::WrapNode*>(n);
+    return make<detail::WrapNode>(Kind::Align, w->child, w->amount);
   }
   return make<detail::WrapNode>(Kind::Align, std::move(d));
 }
 
 Doc flatten(Doc d) {
-  if (d.isEmpty() || d.node()->kind == Kind::Text) return d;
+  if (d.isEmpty() || detail::node(d)->kind == Kind::Text) return d;
   return make<detail::WrapNode>(Kind::Flatten, std::move(d));
 }
 
 Doc group(Doc d) {
-  if (d.isEmpty() || d.node()->kind == Kind::Text) return d;
+  if (d.isEmpty() || detail::node(d)->kind == Kind::Text) return d;
   return make<detail::WrapNode>(Kind::Group, std::move(d));
 }
 
@@ -375,151 +376,5 @@ std::vector<Doc> punctuate(Doc p, std::vector<Doc> ds) {
 }
 
 Doc underline(Doc d) { return make<detail::WrapNode>(Kind::Underline, std::move(d)); }
-
-// What a builder gathers before it makes its node. Each thread keeps one
-// for reuse; a builder started while it is taken (a printer that builds
-// applications itself) gets a fresh one.
-struct Applications::Scratch {
-  struct Open {
-    std::uint32_t record;
-    std::uint64_t left;   // arguments still to come
-    std::uint64_t width;  // so far
-    bool list;            // two or more arguments
-    bool breaks;          // an argument may break
-  };
-  bool busy = false;
-  bool complete = false;
-  bool tooLarge = false;
-  std::string text;
-  std::vector<detail::TreeRecord> records;
-  std::vector<Open> open;
-
-  void reset() {
-    complete = tooLarge = false;
-    text.clear();
-    records.clear();
-    open.clear();
-  }
-};
-
-namespace {
-
-constexpr std::uint64_t kTreeMax = std::numeric_limits<std::uint32_t>::max() - 1;
-// A scratch that grew past this is given back rather than kept.
-constexpr std::size_t kKeepScratch = std::size_t{1} << 20;
-
-Applications::Scratch& threadScratch() {
-  thread_local Applications::Scratch s;
-  return s;
-}
-
-}  // namespace
-
-Applications::Applications() {
-  Scratch& t = threadScratch();
-  own_ = t.busy;
-  s_ = own_ ? new Scratch() : &t;
-  s_->busy = true;
-  s_->reset();
-}
-
-Applications::~Applications() {
-  if (own_) {
-    delete s_;
-    return;
-  }
-  s_->busy = false;
-  if (s_->text.capacity() > kKeepScratch) std::string().swap(s_->text);
-  if (s_->records.capacity() * sizeof(detail::TreeRecord) > kKeepScratch) {
-    std::vector<detail::TreeRecord>().swap(s_->records);
-  }
-  if (s_->open.capacity() * sizeof(Scratch::Open) > kKeepScratch) std::vector<Scratch::Open>().swap(s_->open);
-}
-
-void Applications::leaf(std::string_view text, std::int64_t width) {
-  Scratch& s = *s_;
-  if (width < 0) s.tooLarge = true;
-  auto w = static_cast<std::uint64_t>(width < 0 ? 0 : width);
-  auto idx = static_cast<std::uint32_t>(s.records.size());
-  auto begin = static_cast<std::uint32_t>(s.text.size());
-  if (!s.tooLarge) s.text += text;
-  auto end = static_cast<std::uint32_t>(s.text.size());
-  s.records.push_back(detail::TreeRecord{begin, end, end, idx + 1, static_cast<std::uint32_t>(w),
-                                         static_cast<std::uint32_t>(w), detail::TreeRecord::Flat});
-  done(idx, w, false);
-}
-
-void Applications::apply(std::string_view head, std::int64_t width, std::size_t args) {
-  Scratch& s = *s_;
-  if (width < 0) s.tooLarge = true;
-  auto w = static_cast<std::uint64_t>(width < 0 ? 0 : width);
-  auto idx = static_cast<std::uint32_t>(s.records.size());
-  auto begin = static_cast<std::uint32_t>(s.text.size());
-  if (!s.tooLarge) s.text += head;
-  auto headEnd = static_cast<std::uint32_t>(s.text.size());
-  if (!s.tooLarge) s.text += '(';
-  s.records.push_back(detail::TreeRecord{begin, headEnd, headEnd, idx + 1, 0, static_cast<std::uint32_t>(w),
-                                         detail::TreeRecord::Flat});
-  if (args == 0) {
-    if (!s.tooLarge) s.text += ')';
-    detail::TreeRecord& r = s.records.back();
-    r.end = static_cast<std::uint32_t>(s.text.size());
-    r.width = static_cast<std::uint32_t>(w + 2);
-    done(idx, w + 2, false);
-    return;
-  }
-  s.open.push_back(Scratch::Open{idx, args, w + 1, args >= 2, false});
-}
-
-// Record `record`, `width` wide, is complete: it closes the applications
-// whose last argument it was.
-void Applications::done(std::uint32_t record, std::uint64_t width, bool breaks) {
-  Scratch& s = *s_;
-  for (;;) {
-    if (width > kTreeMax || s.text.size() > kTreeMax || s.records.size() > kTreeMax) s.tooLarge = true;
-    if (s.open.empty()) {
-      s.complete = true;
-      return;
-    }
-    Scratch::Open& o = s.open.back();
-    o.width += width + 1;  // and the "," or ")" after it
-    o.breaks = o.breaks || breaks;
-    if (--o.left > 0) {
-      if (!s.tooLarge) s.text += ',';
-      return;
-    }
-    if (!s.tooLarge) s.text += ')';
-    auto shape = o.list     ? detail::TreeRecord::List
-                 : o.breaks ? detail::TreeRecord::Unary
-                            : detail::TreeRecord::Flat;
-    record = o.record;
-    width = o.width;
-    breaks = shape != detail::TreeRecord::Flat;
-    s.open.pop_back();
-    // What lies inside an application that never breaks is never visited.
-    if (!breaks) s.records.resize(record + 1);
-    detail::TreeRecord& r = s.records[record];
-    r.end = static_cast<std::uint32_t>(s.text.size());
-    r.width = static_cast<std::uint32_t>(width);
-    r.next = static_cast<std::uint32_t>(s.records.size());
-    r.shape = shape;
-  }
-}
-
-std::optional<Doc> Applications::finish() {
-  Scratch& s = *s_;
-  if (!s.complete || s.tooLarge) return std::nullopt;
-  if (s.text.empty()) return Doc();
-  auto count = static_cast<std::uint32_t>(s.records.size());
-  auto size = static_cast<std::uint32_t>(s.text.size());
-  std::size_t bytes = sizeof(detail::TreeNode) + count * sizeof(detail::TreeRecord) + size;
-  void* mem = detail::Node::operator new(bytes);
-  auto* n = ::new (mem) detail::TreeNode(bytes, count, size);
-  std::memcpy(const_cast<detail::TreeRecord*>(n->records()), s.records.data(), count * sizeof(detail::TreeRecord));
-  std::memcpy(const_cast<char*>(n->chars()), s.text.data(), size);
-  std::uint32_t w = s.records[0].width;
-  n->flatWidth = w >= static_cast<std::uint32_t>(detail::kWideFlat) ? detail::kWideFlat : static_cast<std::int32_t>(w);
-  return Access::adopt(n);
-}
 
 }  // namespace document

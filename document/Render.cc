@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "document/Node.h"
+
 namespace document {
 
 namespace {
 
 using detail::Kind;
 using detail::Node;
+using detail::node;
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Indentations, widths and the page width are kept within this bound so
@@ -29,16 +32,17 @@ template <class Fn>
 void forKids(const Node* n, Fn&& f) {
   switch (n->kind) {
     case Kind::FlatAlt:
-      f(static_cast<const detail::AltNode*>(n)->flat.node());
+      f(node(static_cast<const detail::AltNode*>(n)->flat));
       return;
-    case Kind::Beside:
-      f(static_cast<const detail::BesideNode*>(n)->first.node());
-      f(static_cast<const detail::BesideNode*>(n)->second.node());
+    case Kind::Beside: {
+      const auto* b = static_cast<const detail::BesideNode*>(n);
+      f(node(b->first));
+      f(node(b->second));
       return;
-    case Kind::Cat:
-    {
+    }
+    case Kind::Cat: {
       const auto* c = static_cast<const detail::CatNode*>(n);
-      for (std::size_t i = 0; i < c->count; ++i) f(c->parts()[i].node());
+      for (std::size_t i = 0; i < c->count; ++i) f(node(c->parts()[i]));
       return;
     }
     case Kind::Nest:
@@ -46,16 +50,16 @@ void forKids(const Node* n, Fn&& f) {
     case Kind::Align:
     case Kind::Flatten:
     case Kind::Underline:
-      f(static_cast<const detail::WrapNode*>(n)->child.node());
+      f(node(static_cast<const detail::WrapNode*>(n)->child));
       return;
     case Kind::Enclose: {
       const auto* e = static_cast<const detail::EncloseNode*>(n);
-      f(e->l.node());
+      f(node(e->l));
       for (std::size_t i = 0; i < e->ds.size(); ++i) {
-        if (i > 0) f(e->s.node());
-        f(e->ds[i].node());
+        if (i > 0) f(node(e->s));
+        f(node(e->ds[i]));
       }
-      f(e->r.node());
+      f(node(e->r));
       return;
     }
     default:
@@ -85,7 +89,6 @@ std::int32_t flatWidth(const Node* root) {
         continue;
       }
       case Kind::Line:
-      case Kind::Fail:
         n->flatWidth = detail::kWideFlat;
         todo.pop_back();
         continue;
@@ -112,75 +115,78 @@ std::int32_t flatWidth(const Node* root) {
   return root->flatWidth;
 }
 
+// Where the layout stands.
+struct Place {
+  std::int64_t lineIndent = 0;  // the indentation of the current line
+  std::int64_t column = 0;      // the current column
+  std::int64_t written = 0;  // columns written on all lines so far
+};
+
+// What is left of a node that is laid out in steps: an enclosed list, or
+// one record of a tree.
+enum Step : std::uint8_t {
+  kWhole,  // the node, or the tree's record, from its start
+  // An enclosed list inside its choice: its parts l, d0, linebreak, s, d1,
+  // ..., linebreak, s, dn from `part` on.
+  kParts,
+  // A tree's record of two or more arguments, broken: the head, "(" and
+  // the first argument.
+  kBroken,
+  kBreak,  // a tree's argument after the first: the line break before it
+  kComma,  // a tree's argument after the first: "," and the argument
+  kClose,  // a tree's record: ")"
+};
+
 // One pending pair of the layout: a document (or the end of an underlined
 // stretch) with the indentation in force for it.
 struct Entry {
   const Node* doc;
   std::int64_t indent;
-  std::uint32_t next;   // the entry below; always allocated earlier
-  std::uint32_t part;   // for a concatenation or enclosed list: the next part;
-                        // for a tree: the record
-  std::uint32_t arg;    // for a tree: the argument whose turn it is
-  bool flat;            // laid out as its one-line form
-  bool endUnderline;    // not a document: underlining ends here
-  bool outerUnderline;  // for endUnderline: the state to go back to
-  std::uint8_t step;    // for a tree: what is left of the record (TreeStep)
+  std::uint32_t next;      // the entry below; always allocated earlier
+  std::uint32_t part;      // of a concatenation or an enclosed list: the next part
+  std::uint32_t record;    // of a tree: the record being laid out
+  bool flat;               // laid out as its one-line form
+  bool endUnderline;       // not a document: underlining ends here
+  bool outerUnderline;     // for endUnderline: the state to go back to
+  Step step;
 };
+// Entries are copied at every step of the layout.
+static_assert(sizeof(Entry) <= 32);
 
-// The steps of laying out one record of a tree. An application of two or
-// more arguments is laid out as the choice that its head and `encloseSep`
-// make: its head, being a text, changes nothing in the choice's fit test
-// (the room left after it is the room before it less its width), so the
-// choice may as well be made before the head.
-enum TreeStep : std::uint8_t {
-  kWhole,   // the record from its start
-  kBroken,  // the second document of the record's choice: head, "(", first argument
-  kBreak,   // the line break before the argument `arg`
-  kComma,   // "," and the argument `arg`
-  kClose,   // ")"
-};
-
-// What is needed to take a choice's second document instead of its first.
+// What going back to a choice restores, and what it lays out then.
 struct ChoicePoint {
-  Entry second;
-  std::uint32_t top;
-  std::int64_t n, k, pos;
+  Entry second;           // the choice's second document
+  std::uint32_t pending;  // the top of the pending list
+  Place place;
   bool underline;
-  std::size_t arena, chars, marks, keep, trail;
+  // The lengths to cut back to.
+  std::size_t arena, chars, marks, kept;
 };
 
-// The fit test of one choice whose first document is being laid out. The
-// room left is `limit - pos`; `fit` is set once the test has passed while
-// a newer choice is still open (the verdict holds only once every newer
-// choice is settled, and is undone if one of them takes its second document).
-struct Test {
-  ChoicePoint cp;
-  std::int64_t limit;
-  std::int64_t m;
-  bool fit;
-};
-
-struct TrailEntry {
-  std::size_t test;
-  std::int64_t limit;
-  bool fit;
-};
-
-// The renderer keeps the pending pairs as a persistent list in an arena, so
-// that a choice can go back to the list it saw. Each choice's candidate is
-// laid out for real; when a fit test fails the renderer goes back to its
-// choice and lays out the second document. All open fit tests run on the
-// same items at once. Since every open choice either began on the current
-// line or was carried over a line break (with the room of the new line),
-// the newest open test always has the least room: it is the one that
-// fails first, and a failure always goes back to the newest choice. A test
-// that passes while newer ones are open waits for them (`Test::fit`);
-// changes to older tests are kept on a trail so that going back to a
-// choice restores them. A choice whose one-line form alone is wider than
-// the room is settled at once, without laying the candidate out.
-class Renderer {
+// The fit rule: a choice is taken flat when the rest of its line, up to
+// the first line break at or below the limit's indentation, fits within
+// the page width and ribbon.
+//
+// In full, for a choice standing at column k on a line indented n, on a
+// page W wide with ribbon R: the choice's first document is laid out, and
+// the later choices as they fall. The test fails as soon as the current
+// line runs past the room, min(W - k, R - k + n), or a following line
+// indented deeper than the limit, min(n, k), runs past the page width; or
+// when the one-line form meets a hard line. It passes at the first line
+// break indented at the limit or less, and at the end of the document.
+//
+// The renderer lays each candidate out for real, and goes back to its
+// choice when the test fails. All open tests run on the same items at
+// once. Since every open test began on the current line or was carried
+// over a line break (with the room of the new line), the newest has the
+// least room: it is the one that fails first, and a failure always goes
+// back to the newest choice. A test that passes while newer ones are open
+// waits for them; its verdict holds only once they are settled. Changes
+// to older tests are kept on a trail, so that going back to a choice
+// undoes them.
+class FitTest {
  public:
-  Renderer(float ribbon, std::int64_t width) : width_(bounded(width)) {
+  FitTest(float ribbon, std::int64_t width) : width_(bounded(width)) {
     float prod = static_cast<float>(width_) * ribbon;
     float r = std::nearbyint(prod);
     if (std::isnan(r) || r <= 0.0f || width_ <= 0) {
@@ -192,10 +198,97 @@ class Renderer {
     }
   }
 
+  // Opens the test of a choice standing at `at`, whose one-line form is
+  // `oneLineWidth` wide and whose failure goes back to `back`. False,
+  // opening nothing, when that form alone is wider than the room: it would
+  // fail before any line break.
+  bool open(const Place& at, std::int32_t oneLineWidth, const ChoicePoint& back) {
+    std::int64_t room = std::min(width_ - at.column, ribbon_ - at.column + at.lineIndent);
+    if (room < 0 || (oneLineWidth >= 0 && oneLineWidth > room)) return false;
+    open_.push_back(Open{back, at.written + room, std::min(at.lineIndent, at.column), trail_.size(), false});
+    return true;
+  }
+
+  // Whether the newest open test fails with `written` columns written.
+  bool overflows(std::int64_t written) const { return !open_.empty() && written > open_.back().end; }
+
+  // A line break indented `indent`, with `written` columns written: the
+  // tests whose limit is `indent` or more pass, the others go on with the
+  // room of the new line.
+  void lineBreak(std::int64_t indent, std::int64_t written) {
+    for (std::size_t t = 0; t < open_.size(); ++t) {
+      Open& x = open_[t];
+      if (x.passed) continue;
+      if (t + 1 != open_.size()) trail_.push_back(Undo{t, x.end});
+      if (indent <= x.limit) {
+        x.passed = true;
+      } else {
+        x.end = written + width_ - indent;
+      }
+    }
+    while (!open_.empty() && open_.back().passed) open_.pop_back();
+    if (open_.empty()) trail_.clear();
+  }
+
+  // Closes the newest open test as failed; gives its choice point.
+  ChoicePoint failNewest() {
+    const Open failed = open_.back();
+    open_.pop_back();
+    while (trail_.size() > failed.trail) {
+      const Undo& u = trail_.back();
+      if (u.test < open_.size()) {
+        open_[u.test].end = u.end;
+        open_[u.test].passed = false;
+      }
+      trail_.pop_back();
+    }
+    if (open_.empty()) trail_.clear();
+    return failed.back;
+  }
+
+  bool anyOpen() const { return !open_.empty(); }
+
+  // The choice point of the newest open test, of which there is one.
+  const ChoicePoint& newest() const { return open_.back().back; }
+
+  // Calls `f` on the choice point of each open test, oldest first.
+  template <class Fn>
+  void forEachChoice(Fn&& f) {
+    for (Open& x : open_) f(x.back);
+  }
+
+ private:
+  struct Open {
+    ChoicePoint back;
+    std::int64_t end;    // the columns written past which the test fails
+    std::int64_t limit;  // min(n, k) where the choice stands
+    std::size_t trail;   // the trail's length when the test was opened
+    bool passed;         // waiting for newer tests to be settled
+  };
+
+  // A test's `end` before a line break changed it while it was not the
+  // newest; it was not passed then.
+  struct Undo {
+    std::size_t test;
+    std::int64_t end;
+  };
+
+  std::int64_t width_;
+  std::int64_t ribbon_;
+  std::vector<Open> open_;
+  std::vector<Undo> trail_;
+};
+
+// The renderer keeps the pending pairs as a persistent list in an arena, so
+// that a choice can go back to the list it saw. Its choices are settled by
+// `FitTest`.
+class Renderer {
+ public:
+  Renderer(float ribbon, std::int64_t width) : fit_(ribbon, width) {}
+
   Rendered run(const Doc& doc) {
     if (!doc.isEmpty()) {
-      cur_ = Entry{doc.node(), 0, kNone, 0, 0, false, false, false, kWhole};
-      haveCur_ = true;
+      makeCurrent(Entry{node(doc), 0, kNone, 0, 0, false, false, false, kWhole});
     }
     for (;;) {
       if (!haveCur_) {
@@ -219,18 +312,17 @@ class Renderer {
 
   void pop() {
     std::uint32_t t = top_;
-    cur_ = arena_[t];
-    haveCur_ = true;
+    makeCurrent(arena_[t]);
     top_ = cur_.next;
-    if (t + 1 == arena_.size() && t >= protected_) arena_.pop_back();
+    if (t + 1 == arena_.size() && t >= saved_) arena_.pop_back();
   }
 
   // Lays out `cur_`; leaves `haveCur_` set when it was replaced by another
   // entry to lay out at once.
   void step() {
-    // Not a copy: `cur_` was just written field by field, and reading it
+    // `cur_` itself, not a copy: the entry was just written, and reading it
     // back whole would stall. Every case reads what it needs of `e` before
-    // it makes `cur_` anew, or reads fields that stay the same.
+    // it makes another entry current.
     const Entry& e = cur_;
     haveCur_ = false;
     if (e.endUnderline) {
@@ -255,62 +347,54 @@ class Renderer {
           lineBreak(e.indent);
         }
         return;
-      case Kind::Fail:
-        fail();
-        return;
       case Kind::FlatAlt: {
         const auto* a = static_cast<const detail::AltNode*>(d);
         const Doc& next = e.flat ? a->flat : a->dflt;
-        if (!next.isEmpty()) replace(e, next.node(), e.indent);
+        if (!next.isEmpty()) replace(e, node(next), e.indent);
         return;
       }
       case Kind::Beside: {
         const auto* b = static_cast<const detail::BesideNode*>(d);
         Entry rest = e;
-        rest.doc = b->second.node();
+        rest.doc = node(b->second);
         push(rest);
-        replace(e, b->first.node(), e.indent);
+        replace(e, node(b->first), e.indent);
         return;
       }
       case Kind::Cat: {
         const auto* c = static_cast<const detail::CatNode*>(d);
         // Long concatenations (a block's lines) are walked in order.
-        if (e.part + 4 < c->count) __builtin_prefetch(c->parts()[e.part + 4].node());
+        if (e.part + 4 < c->count) __builtin_prefetch(node(c->parts()[e.part + 4]));
         if (e.part + 1 < c->count) {
           Entry rest = e;
           ++rest.part;
           push(rest);
         }
-        Entry part = e;
-        part.doc = c->parts()[e.part].node();
-        part.part = 0;
-        part.step = kWhole;
-        cur_ = part;
-        haveCur_ = true;
+        replace(e, node(c->parts()[e.part]), e.indent);
         return;
       }
       case Kind::Nest: {
         const auto* w = static_cast<const detail::WrapNode*>(d);
-        replace(e, w->child.node(), bounded(e.indent + w->amount));
+        replace(e, node(w->child), bounded(e.indent + w->amount));
         return;
       }
       case Kind::Align: {
         const auto* w = static_cast<const detail::WrapNode*>(d);
-        replace(e, w->child.node(), bounded(bounded(k_) + w->amount));
+        replace(e, node(w->child), bounded(bounded(place_.column) + w->amount));
         return;
       }
       case Kind::Flatten: {
-        replace(e, static_cast<const detail::WrapNode*>(d)->child.node(), e.indent);
+        replace(e, node(static_cast<const detail::WrapNode*>(d)->child), e.indent);
         cur_.flat = true;
         return;
       }
       case Kind::Column:
       case Kind::Nesting: {
         const auto* f = static_cast<const detail::FnNode*>(d);
-        Doc r = f->fn(d->kind == Kind::Column ? k_ : e.indent);
+        Doc r = f->fn(d->kind == Kind::Column ? place_.column : e.indent);
         if (r.isEmpty()) return;
-        keep_.push_back(std::move(r));
-        replace(e, keep_.back().node(), e.indent);
+        kept_.push_back(std::move(r));
+        replace(e, node(kept_.back()), e.indent);
         return;
       }
       case Kind::Underline: {
@@ -321,85 +405,87 @@ class Renderer {
         underline_ = true;
         mark(Rendered::Event::UnderlineOn, true, 0);
         const Doc& child = static_cast<const detail::WrapNode*>(d)->child;
-        if (!child.isEmpty()) replace(e, child.node(), e.indent);
+        if (!child.isEmpty()) replace(e, node(child), e.indent);
         return;
       }
       case Kind::Group: {
-        Entry child = e;
-        child.doc = static_cast<const detail::WrapNode*>(d)->child.node();
-        child.part = 0;
-        child.step = kWhole;
+        Entry child = fresh(e, node(static_cast<const detail::WrapNode*>(d)->child), e.indent);
         if (e.flat) {
-          cur_ = child;
-          haveCur_ = true;
-          return;
-        }
-        choose(child, flatWidth(child.doc));
-        return;
-      }
-      case Kind::Enclose: {
-        const auto* en = static_cast<const detail::EncloseNode*>(d);
-        if (e.part == 0) {
-          // The whole: aligned, the choice, then the right end.
-          Entry inner = e;
-          inner.indent = bounded(k_);
-          if (!en->r.isEmpty()) {
-            Entry right = inner;
-            right.doc = en->r.node();
-            push(right);
-          }
-          inner.part = 1;
-          if (e.flat) {
-            cur_ = inner;
-            haveCur_ = true;
-            return;
-          }
-          std::int32_t whole = flatWidth(d);
-          std::int32_t right = en->r.isEmpty() ? 0 : flatWidth(en->r.node());
-          bool fixed = whole >= 0 && whole < detail::kWideFlat && right >= 0;
-          choose(inner, fixed ? whole - right : detail::kFlatNotFixed);
-          return;
-        }
-        // Part p >= 1 of the concatenation inside the choice.
-        std::size_t j = e.part - 1;
-        std::size_t count = 3 * en->ds.size() - 1;
-        if (j + 1 < count) {
-          Entry rest = e;
-          ++rest.part;
-          push(rest);
-        }
-        const Node* item = j % 3 == 1   ? en->ds[j / 3].node()
-                           : j % 3 == 2 ? linebreakNode()
-                           : j == 0     ? en->l.node()
-                                        : en->s.node();
-        if (item) {
-          replace(e, item, e.indent);
+          makeCurrent(child);
+        } else {
+          choose(child, flatWidth(child.doc));
         }
         return;
       }
+      case Kind::Enclose:
+        enclose(e);
+        return;
     }
+  }
+
+  // One step of an enclosed list: the whole, or its parts from `e.part` on.
+  void enclose(const Entry& e) {
+    const auto* en = static_cast<const detail::EncloseNode*>(e.doc);
+    if (e.step == kWhole) {
+      // Aligned, the choice, then the right end.
+      Entry inner = e;
+      inner.indent = bounded(place_.column);
+      if (!en->r.isEmpty()) {
+        Entry right = inner;
+        right.doc = node(en->r);
+        push(right);
+      }
+      inner.step = kParts;
+      inner.part = 0;
+      if (e.flat) {
+        makeCurrent(inner);
+        return;
+      }
+      std::int32_t whole = flatWidth(e.doc);
+      std::int32_t right = en->r.isEmpty() ? 0 : flatWidth(node(en->r));
+      bool fixed = whole >= 0 && whole < detail::kWideFlat && right >= 0;
+      choose(inner, fixed ? whole - right : detail::kFlatNotFixed);
+      return;
+    }
+    // The parts are l, d0, then linebreak, s and d for each further d.
+    const std::size_t j = e.part;
+    const std::size_t count = 3 * en->ds.size() - 1;
+    if (j + 1 < count) {
+      Entry rest = e;
+      ++rest.part;
+      push(rest);
+    }
+    const Node* item = j % 3 == 1   ? node(en->ds[j / 3])
+                       : j % 3 == 2 ? linebreakNode()
+                       : j == 0     ? node(en->l)
+                                    : node(en->s);
+    if (item) replace(e, item, e.indent);
   }
 
   // Writes a text `width` wide.
   void emit(std::string_view text, std::int64_t width) {
     out_.chars += text;
-    k_ += width;
-    pos_ += width;
-    if (!tests_.empty() && pos_ > tests_.back().limit) failNewest();
+    place_.column += width;
+    place_.written += width;
+    if (fit_.overflows(place_.written)) failNewest();
   }
 
-  // One step of a record of a tree; see `TreeStep`. Whatever is to follow
-  // is pushed or made current before the text is written, since a text
-  // that does not fit goes back to a choice and replaces all of that.
+  // One step of a record of a tree; see `Step`. A record of two or more
+  // arguments is laid out as the choice that its head and `encloseSep`
+  // make: its head, being a text, changes nothing in the choice's fit test
+  // (the room left after it is the room before it less its width), so the
+  // choice is made before the head. Whatever is to follow is pushed or
+  // made current before the text is written, since a text that does not
+  // fit goes back to a choice and replaces all of that.
   void tree(const Entry& e) {
     const auto* t = static_cast<const detail::TreeNode*>(e.doc);
     const detail::TreeRecord* rs = t->records();
-    const detail::TreeRecord& r = rs[e.part];
+    const detail::TreeRecord& r = rs[e.record];
     const char* chars = t->chars();
     auto at = [&](std::uint32_t from, std::uint32_t to) { return std::string_view(chars + from, to - from); };
-    auto record = [&](std::uint32_t index, std::uint8_t step, std::int64_t indent) {
+    auto record = [&](std::uint32_t index, Step step, std::int64_t indent) {
       Entry x = e;
-      x.part = index;
+      x.record = index;
       x.step = step;
       x.indent = indent;
       return x;
@@ -415,127 +501,103 @@ class Renderer {
             emit(at(r.begin, r.end), r.width);
             return;
           case detail::TreeRecord::Unary:
-            push(record(e.part, kClose, e.indent));
-            cur_ = record(e.part + 1, kWhole, e.indent);
-            haveCur_ = true;
+            push(record(e.record, kClose, e.indent));
+            makeCurrent(record(e.record + 1, kWhole, e.indent));
             emit(at(r.begin, r.head + 1), std::int64_t{r.headWidth} + 1);
             return;
           case detail::TreeRecord::List:
-            choose(record(e.part, kBroken, e.indent),
+            choose(record(e.record, kBroken, e.indent),
                    r.width >= static_cast<std::uint32_t>(detail::kWideFlat) ? detail::kWideFlat
                                                                             : static_cast<std::int32_t>(r.width));
             return;
         }
         return;
       case kBroken: {
-        // `encloseSep` aligns its list on the column after the head.
-        std::int64_t col = bounded(k_ + r.headWidth);
-        const std::uint32_t first = e.part + 1;
-        Entry rest = record(e.part, kBreak, col);
-        rest.arg = rs[first].next;
-        push(rest);
-        cur_ = record(first, kWhole, col);
-        haveCur_ = true;
+        // `encloseSep` aligns its list on the column after the head. The
+        // arguments after the first are pushed last first, each to come
+        // after a line break and ",".
+        const std::int64_t col = bounded(place_.column + r.headWidth);
+        const std::uint32_t first = e.record + 1;
+        push(record(e.record, kClose, col));
+        later_.clear();
+        for (std::uint32_t a = rs[first].next; a != r.next; a = rs[a].next) later_.push_back(a);
+        for (std::size_t i = later_.size(); i-- > 0;) push(record(later_[i], kBreak, col));
+        makeCurrent(record(first, kWhole, col));
         emit(at(r.begin, r.head + 1), std::int64_t{r.headWidth} + 1);
         return;
       }
       case kBreak: {
-        Entry comma = e;
-        comma.step = kComma;
-        cur_ = comma;
-        haveCur_ = true;
-        lineBreak(e.indent);
+        const std::int64_t indent = e.indent;
+        makeCurrent(record(e.record, kComma, indent));
+        lineBreak(indent);
         return;
       }
-      case kComma: {
-        const std::uint32_t a = e.arg;
-        if (rs[a].next == r.next) {
-          push(record(e.part, kClose, e.indent));
-        } else {
-          Entry rest = e;
-          rest.step = kBreak;
-          rest.arg = rs[a].next;
-          push(rest);
-        }
-        cur_ = record(a, kWhole, e.indent);
-        haveCur_ = true;
+      case kComma:
+        makeCurrent(record(e.record, kWhole, e.indent));
         emit(",", 1);
         return;
-      }
       case kClose:
         emit(")", 1);
+        return;
+      case kParts:  // of enclosed lists only
         return;
     }
   }
 
   // A choice between the one-line form of `child` (first) and `child`
-  // itself, whose one-line form is `fw` wide.
-  void choose(const Entry& child, std::int32_t fw) {
-    std::int64_t room = std::min(width_ - k_, ribbon_ - k_ + n_);
-    // A one-line form wider than the room fails before any line break.
-    if (room < 0 || (fw >= 0 && fw > room)) {
-      cur_ = child;
-      haveCur_ = true;
-      return;
-    }
-    Test t;
-    t.cp = ChoicePoint{
-        child,        top_,         n_, k_, pos_, underline_, arena_.size(), out_.chars.size(), out_.marks.size(),
-        keep_.size(), trail_.size()};
-    t.limit = pos_ + room;
-    t.m = std::min(n_, k_);
-    t.fit = false;
-    tests_.push_back(t);
-    protected_ = arena_.size();
-    cur_ = child;
+  // itself, whose one-line form is `oneLineWidth` wide. Makes `child`
+  // current, flat when the fit test opens.
+  void choose(const Entry& child, std::int32_t oneLineWidth) {
+    ChoicePoint back{child, top_, place_, underline_, arena_.size(), out_.chars.size(), out_.marks.size(),
+                     kept_.size()};
+    makeCurrent(child);
+    if (!fit_.open(place_, oneLineWidth, back)) return;
+    saveNewest();
     cur_.flat = true;
-    haveCur_ = true;
   }
 
   static const Node* linebreakNode() {
     static const Doc* lb = new Doc(linebreak());
-    return lb->node();
+    return node(*lb);
   }
 
-  void replace(const Entry& e, const Node* d, std::int64_t indent) {
+  // `e` made the entry of `d` from its start, at `indent`.
+  static Entry fresh(const Entry& e, const Node* d, std::int64_t indent) {
+    Entry x = e;
+    x.doc = d;
+    x.indent = indent;
+    x.part = 0;
+    x.record = 0;
+    x.step = kWhole;
+    return x;
+  }
+
+  // Makes `e` the entry to lay out next.
+  void makeCurrent(const Entry& e) {
     cur_ = e;
-    cur_.doc = d;
-    cur_.indent = indent;
-    cur_.part = 0;
-    cur_.step = kWhole;
     haveCur_ = true;
   }
+
+  // Makes `d` the document to lay out next, in place of `e`.
+  void replace(const Entry& e, const Node* d, std::int64_t indent) { makeCurrent(fresh(e, d, indent)); }
 
   void mark(Rendered::Event ev, bool underline, std::int64_t indent) {
     out_.marks.push_back(Rendered::Mark{out_.chars.size(), ev, underline, indent});
   }
 
-  void lineBreak(std::int64_t i) {
-    mark(Rendered::Event::Line, false, i);
-    n_ = k_ = i;
-    std::size_t newest = tests_.size();
-    for (std::size_t t = 0; t < tests_.size(); ++t) {
-      Test& x = tests_[t];
-      if (x.fit) continue;
-      if (t + 1 != newest) trail_.push_back({t, x.limit, x.fit});
-      if (i <= x.m) {
-        x.fit = true;
-      } else {
-        x.limit = pos_ + width_ - i;
-      }
-    }
-    while (!tests_.empty() && tests_.back().fit) tests_.pop_back();
-    if (tests_.empty()) {
-      trail_.clear();
-      protected_ = 0;
-      return;
-    }
-    protected_ = tests_.back().cp.arena;
-    if (pos_ > tests_.back().limit) failNewest();
+  // A line break, then `indent` spaces; the open fit tests see it too.
+  void lineBreak(std::int64_t indent) {
+    mark(Rendered::Event::Line, false, indent);
+    place_.lineIndent = place_.column = indent;
+    fit_.lineBreak(indent, place_.written);
+    saveNewest();
+    if (fit_.overflows(place_.written)) failNewest();
   }
 
+  // A hard line in a one-line form: the newest open test fails. With none
+  // open the stream ends there, failed.
   void fail() {
-    if (tests_.empty()) {
+    if (!fit_.anyOpen()) {
       out_.failed = true;
       return;
     }
@@ -545,30 +607,20 @@ class Renderer {
   // The newest open choice does not fit: go back to it and lay out its
   // second document.
   void failNewest() {
-    ChoicePoint cp = tests_.back().cp;
-    tests_.pop_back();
-    while (trail_.size() > cp.trail) {
-      const TrailEntry& u = trail_.back();
-      if (u.test < tests_.size()) {
-        tests_[u.test].limit = u.limit;
-        tests_[u.test].fit = u.fit;
-      }
-      trail_.pop_back();
-    }
-    top_ = cp.top;
-    n_ = cp.n;
-    k_ = cp.k;
-    pos_ = cp.pos;
-    underline_ = cp.underline;
-    arena_.resize(cp.arena);
-    out_.chars.resize(cp.chars);
-    out_.marks.resize(cp.marks);
-    keep_.resize(cp.keep);
-    protected_ = tests_.empty() ? 0 : tests_.back().cp.arena;
-    if (tests_.empty()) trail_.clear();
-    cur_ = cp.second;
-    haveCur_ = true;
+    const ChoicePoint back = fit_.failNewest();
+    top_ = back.pending;
+    place_ = back.place;
+    underline_ = back.underline;
+    arena_.resize(back.arena);
+    out_.chars.resize(back.chars);
+    out_.marks.resize(back.marks);
+    kept_.resize(back.kept);
+    saveNewest();
+    makeCurrent(back.second);
   }
+
+  // Keeps the entries that the newest open choice may go back to.
+  void saveNewest() { saved_ = fit_.anyOpen() ? fit_.newest().arena : 0; }
 
   // Drops the entries that neither the pending list nor an open choice can
   // reach, keeping the order (every entry points to an older one).
@@ -581,7 +633,7 @@ class Renderer {
       }
     };
     markFrom(top_);
-    for (const Test& t : tests_) markFrom(t.cp.top);
+    fit_.forEachChoice([&](const ChoicePoint& back) { markFrom(back.pending); });
     std::vector<std::uint32_t> moved(arena_.size(), kNone);
     std::size_t kept = 0;
     for (std::size_t t = 0; t < arena_.size(); ++t) {
@@ -591,7 +643,7 @@ class Renderer {
       moved[t] = static_cast<std::uint32_t>(kept);
       arena_[kept++] = e;
     }
-    // A choice's height becomes the number of live entries below it.
+    // A choice's arena length becomes the number of live entries below it.
     std::vector<std::size_t> below(arena_.size() + 1, 0);
     for (std::size_t t = 0, c = 0; t <= live.size(); ++t) {
       below[t] = c;
@@ -599,30 +651,30 @@ class Renderer {
     }
     auto remap = [&](std::uint32_t t) { return t == kNone ? kNone : moved[t]; };
     top_ = remap(top_);
-    for (Test& t : tests_) {
-      t.cp.top = remap(t.cp.top);
-      t.cp.arena = below[t.cp.arena];
-    }
+    fit_.forEachChoice([&](ChoicePoint& back) {
+      back.pending = remap(back.pending);
+      back.arena = below[back.arena];
+    });
     arena_.resize(kept);
-    protected_ = tests_.empty() ? 0 : tests_.back().cp.arena;
+    saveNewest();
     compactAt_ = std::max<std::size_t>(kMinCompact, 2 * kept);
   }
 
   static constexpr std::size_t kMinCompact = std::size_t{1} << 16;
 
-  std::int64_t width_;
-  std::int64_t ribbon_;
-  std::int64_t n_ = 0, k_ = 0, pos_ = 0;
+  FitTest fit_;
+  Place place_;
   bool underline_ = false;
   Entry cur_{};
   bool haveCur_ = false;
   std::uint32_t top_ = kNone;
   std::vector<Entry> arena_;
-  std::size_t protected_ = 0;
+  // Entries below this length may be seen again by the newest open
+  // choice; `pop` leaves them in place.
+  std::size_t saved_ = 0;
   std::size_t compactAt_ = kMinCompact;
-  std::vector<Test> tests_;
-  std::vector<TrailEntry> trail_;
-  std::vector<Doc> keep_;
+  std::vector<Doc> kept_;  // the documents of column and nesting functions
+  std::vector<std::uint32_t> later_;  // the arguments of a broken list after the first
   Rendered out_;
 };
 

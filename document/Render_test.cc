@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,88 @@ TEST(Render, EncloseSepAndPunctuate) {
   EXPECT_EQ(render(6, beside(text("xy"), enc(texts({"a", "b", "c"})))), "xy[a\n  ,b\n  ,c]");
   EXPECT_EQ(render(400, hcat(punctuate(text(";"), texts({"a", "b", "c"})))), "a;b;c");
   EXPECT_TRUE(punctuate(text(";"), {}).empty());
+}
+
+// `encloseSep` as the composition it stands for, built from the operations
+// that make no enclosing node.
+Doc composedEncloseSep(Doc l, Doc r, Doc s, std::vector<Doc> ds) {
+  if (ds.size() < 2) return encloseSep(std::move(l), std::move(r), std::move(s), std::move(ds));
+  std::vector<Doc> items;
+  for (std::size_t i = 0; i < ds.size(); ++i) items.push_back(beside(i == 0 ? l : s, std::move(ds[i])));
+  return align(beside(group(vcat(std::move(items))), std::move(r)));
+}
+
+using Enclose = std::function<Doc(Doc, Doc, Doc, std::vector<Doc>)>;
+
+// A random document with enclosed lists in it, built with `enclose`; the
+// same `seed` gives the same document whichever `enclose` builds it.
+Doc randomDocument(std::mt19937& gen, int depth, const Enclose& enclose) {
+  static const char* const words[] = {"a", "bb", "ccc", "dddddd", "e\nf", ""};
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+  auto word = [&] { return text(words[pick(6)]); };
+  if (depth == 0) return word();
+  switch (pick(8)) {
+    case 0:
+      return word();
+    case 1:
+      return fillSep({randomDocument(gen, depth - 1, enclose), randomDocument(gen, depth - 1, enclose)});
+    case 2:
+      return nest(pick(4), beside(randomDocument(gen, depth - 1, enclose), line(),
+                                  randomDocument(gen, depth - 1, enclose)));
+    case 3:
+      return column([w = pick(3)](std::int64_t k) { return text(std::string(static_cast<std::size_t>(k % 3 + w), 'k')); });
+    default: {
+      // The ends and the separator: plain, empty, wide, a break, or a
+      // document that may break.
+      static const char* const ends[] = {"(", "", "<<<<", "}"};
+      auto end = [&] {
+        int e = pick(6);
+        return e == 4 ? linebreak() : e == 5 ? randomDocument(gen, depth - 1, enclose) : text(ends[e]);
+      };
+      Doc l = end();
+      Doc r = end();
+      Doc sep = pick(3) == 0 ? text(", ") : end();
+      std::vector<Doc> ds;
+      for (int i = 2 + pick(4); i > 0; --i) ds.push_back(randomDocument(gen, depth - 1, enclose));
+      return enclose(std::move(l), std::move(r), std::move(sep), std::move(ds));
+    }
+  }
+}
+
+TEST(Render, EnclosedListLaysOutAsTheCompositionItStandsFor) {
+  const Enclose held = [](Doc l, Doc r, Doc s, std::vector<Doc> ds) {
+    return encloseSep(std::move(l), std::move(r), std::move(s), std::move(ds));
+  };
+  const Enclose composed = composedEncloseSep;
+  using Context = std::function<Doc(Doc)>;
+  const std::vector<std::pair<const char*, Context>> contexts = {
+      {"alone", [](Doc d) { return d; }},
+      {"after a text", [](Doc d) { return beside(text("abcd"), std::move(d)); }},
+      {"nested, after a break", [](Doc d) { return nest(3, beside(text("x"), linebreak(), std::move(d))); }},
+      {"filled", [](Doc d) { return fillSep({text("ab"), d, text("cd"), d}); }},
+      {"flattened", [](Doc d) { return beside(flatten(std::move(d)), line(), text("z")); }},
+      {"before a deeper line",
+       [](Doc d) { return beside(std::move(d), nest(2, beside(linebreak(), text("0123456789")))); }},
+      {"underlined", [](Doc d) { return beside(underline(std::move(d)), softline(), text("u")); }},
+  };
+  for (unsigned seed = 0; seed < 150; ++seed) {
+    std::mt19937 genHeld(seed);
+    std::mt19937 genComposed(seed);
+    Doc a = randomDocument(genHeld, 1 + seed % 4, held);
+    Doc b = randomDocument(genComposed, 1 + seed % 4, composed);
+    for (const auto& [what, context] : contexts) {
+      Doc one = context(a);
+      Doc other = context(b);
+      for (float ribbon : {1.0f, 0.5f}) {
+        for (std::int64_t width : {0, 1, 2, 4, 6, 9, 12, 16, 20, 26, 34, 50, 400}) {
+          Rendered x = renderSmart(ribbon, width, one);
+          Rendered y = renderSmart(ribbon, width, other);
+          ASSERT_EQ(displayS(x), displayS(y)) << what << ", seed " << seed << ", width " << width << ", ribbon " << ribbon;
+          ASSERT_EQ(x.failed, y.failed) << what << ", seed " << seed;
+        }
+      }
+    }
+  }
 }
 
 TEST(Render, GenericFormsOfTextsListsAndNumbers) {

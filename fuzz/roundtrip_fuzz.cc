@@ -20,9 +20,11 @@
 #include "Data/Rewriting/Problem/ParseCompactCheck.h"
 #include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "Data/Rewriting/Problem/Testing.h"
+#include "Data/Rewriting/Term/Parse.h"
 #include "fuzz/Fuzz.h"
 
 using namespace rewriting::problem;
+using rewriting::term::TextTerm;
 
 namespace {
 

@@ -4,17 +4,10 @@
 
 #include <map>
 
+#include "options/Testing.h"
+
 namespace options {
 namespace {
-
-Declaration demo() {
-  Declaration d;
-  d.program = "corvel";
-  d.flags = {fieldFlag("database", ValueKind::Directory, "DIR", "d"),
-             fieldFlag("output", ValueKind::File, "FILE", "o")};
-  d.positionals = {{"ID1", ".trs", 0}, {"ID2", ".trs", 0}};
-  return d;
-}
 
 // A small tree: ./{12.trs, 34.trs, notes.txt, .hidden.trs, cops/, out/}
 // and cops/{1.trs, sub/}.
@@ -62,7 +55,7 @@ TEST(Completions, OffersWhatFitsTheArgument) {
   };
   for (const auto& [args, index, expected] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    EXPECT_EQ(completions(demo(), args, index, tree()), expected);
+    EXPECT_EQ(completions(corvelDeclaration(), args, index, tree()), expected);
   }
 }
 
@@ -76,10 +69,10 @@ TEST(CompletionIndex, NumberOrLastArgument) {
 }
 
 TEST(Scripts, NameTheProgramAndTheCompletionVariable) {
-  std::string bash = bashScript(demo());
+  std::string bash = bashScript(corvelDeclaration());
   EXPECT_NE(bash.find("complete -F _corvel_complete 'corvel'\n"), std::string::npos);
   EXPECT_NE(bash.find("CORVEL_COMPLETE=$cur 'corvel' \"${words[@]}\""), std::string::npos);
-  std::string zsh = zshScript(demo());
+  std::string zsh = zshScript(corvelDeclaration());
   EXPECT_EQ(zsh.rfind("#compdef corvel\n", 0), 0u);
   EXPECT_NE(zsh.find("compdef _corvel_complete 'corvel'\n"), std::string::npos);
 }

@@ -2,58 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include "options/Testing.h"
+
 namespace options {
 namespace {
 
-Declaration demo(std::string program = "corvel") {
-  Declaration d;
-  d.program = std::move(program);
-  d.summary = "Renames function and variable symbols of COPS problems as needed.";
-  d.flags = {fieldFlag("database", ValueKind::Directory, "DIR", "Directory of COPS problems (default = ./)"),
-             fieldFlag("output", ValueKind::File, "FILE", "Output file (default output to stdout)")};
-  d.positionals = {{"ID1", ".trs", 0}, {"ID2", ".trs", 0}};
-  return d;
-}
-
 TEST(HelpText, ScreenAtEightyColumns) {
-  EXPECT_EQ(helpText(demo(), 80),
-            "Renames function and variable symbols of COPS problems as needed.\n"
-            "\n"
-            "corvel [OPTIONS] ID1 ID2\n"
-            "\n"
-            "  -d --database=DIR  Directory of COPS problems (default = ./)\n"
-            "  -o --output=FILE   Output file (default output to stdout)\n"
-            "  -h --help          Display help message\n");
+  EXPECT_EQ(helpText(corvelDeclaration(), 80), kCorvelHelp80);
 }
 
 TEST(HelpText, WrapsAtFortyColumnsWithContinuationIndent) {
-  EXPECT_EQ(helpText(demo(), 40),
-            "Renames function and variable symbols\n"
-            "of COPS problems as needed.\n"
-            "\n"
-            "corvel [OPTIONS] ID1 ID2\n"
-            "\n"
-            "  -d --database=DIR  Directory of\n"
-            "                     COPS problems\n"
-            "                     (default = ./)\n"
-            "  -o --output=FILE   Output file\n"
-            "                     (default output to\n"
-            "                     stdout)\n"
-            "  -h --help          Display help\n"
-            "                     message\n");
+  EXPECT_EQ(helpText(corvelDeclaration(), 40), kCorvelHelp40);
 }
 
 TEST(HelpText, LongInvocationNameWrapsTheUsageLine) {
   // 62 characters of name make the usage line 80 long: it wraps.
   std::string name(62, 'n');
-  std::string text = helpText(demo(name), 80);
+  std::string text = helpText(corvelDeclaration(name), 80);
   EXPECT_NE(text.find("\n" + name + " [OPTIONS] ID1\nID2\n"), std::string::npos) << text;
   std::string shorter(61, 'n');
-  EXPECT_NE(helpText(demo(shorter), 80).find("\n" + shorter + " [OPTIONS] ID1 ID2\n"), std::string::npos);
+  EXPECT_NE(helpText(corvelDeclaration(shorter), 80).find("\n" + shorter + " [OPTIONS] ID1 ID2\n"), std::string::npos);
 }
 
 TEST(HelpText, NarrowWidthsPutEveryWordOnItsOwnLine) {
-  std::string text = helpText(demo(), 0);
+  std::string text = helpText(corvelDeclaration(), 0);
   EXPECT_EQ(text.rfind("Renames\nfunction\nand\nvariable\n", 0), 0u) << text;
   EXPECT_NE(text.find("  -h --help          Display\n                     help\n                     message\n"),
             std::string::npos)
@@ -95,7 +67,7 @@ TEST(ParseHelpFormat, WordsApplyFromLeftToRight) {
 }
 
 TEST(HelpHtml, RendersTheLinesAsATable) {
-  EXPECT_EQ(helpHtml(demo("a<b")),
+  EXPECT_EQ(helpHtml(corvelDeclaration("a<b")),
             "<table class=\"help\">\n"
             "<tr><td colspan=\"3\">Renames function and variable symbols of COPS problems as needed.</td></tr>\n"
             "<tr><td colspan=\"3\">&nbsp;</td></tr>\n"

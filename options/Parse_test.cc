@@ -2,20 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "options/Declaration.h"
+#include "options/Testing.h"
 
 namespace options {
 namespace {
-
-Declaration demo() {
-  Declaration d;
-  d.program = "corvel";
-  d.summary = "Renames function and variable symbols of COPS problems as needed.";
-  d.flags = {fieldFlag("database", ValueKind::Directory, "DIR", "Directory of COPS problems (default = ./)"),
-             fieldFlag("output", ValueKind::File, "FILE", "Output file (default output to stdout)")};
-  d.positionals = {{"ID1", ".trs", 0}, {"ID2", ".trs", 0}};
-  return d;
-}
 
 struct Expect {
   std::vector<std::string> args;
@@ -62,7 +52,7 @@ TEST(ParseArguments, ReadsFlagsValuesAndPositionals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    auto r = parseArguments(demo(), c.args);
+    auto r = parseArguments(corvelDeclaration(), c.args);
     ASSERT_EQ(r.index(), 0u) << std::get<1>(r).message;
     const Parsed& p = std::get<0>(r);
     EXPECT_EQ(p.positionals, c.positionals);
@@ -95,7 +85,7 @@ TEST(ParseArguments, StopsAtTheFirstError) {
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    auto r = parseArguments(demo(), args);
+    auto r = parseArguments(corvelDeclaration(), args);
     ASSERT_EQ(r.index(), 1u);
     EXPECT_EQ(std::get<1>(r).message, message);
   }
@@ -106,9 +96,9 @@ TEST(ParseArguments, CountsMissingPositionals) {
            {{}, "Requires at least 2 arguments, got 0"},
            {{"a"}, "Requires at least 2 arguments, got 1"},
            {{"a", "b"}, std::nullopt}}) {
-    auto r = parseArguments(demo(), args);
+    auto r = parseArguments(corvelDeclaration(), args);
     ASSERT_EQ(r.index(), 0u);
-    EXPECT_EQ(missingPositionals(demo(), std::get<0>(r)), message);
+    EXPECT_EQ(missingPositionals(corvelDeclaration(), std::get<0>(r)), message);
   }
 }
 

@@ -13,20 +13,11 @@
 #include <cstring>
 
 #include "text/Utf8.h"
+#include "textio/Output.h"
 #include "textio/TextReader.h"
 
 namespace options {
 namespace {
-
-void writeAll(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 std::string endText(int status) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -127,7 +118,7 @@ HelperResult runHelper(const std::string& command, const std::vector<std::string
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    writeAll(2, errText);
+    (void)textio::writeAll(2, errText);
     return HelperResult(std::in_place_index<0>, splitLines(outText));
   }
   while (!errText.empty() && errText.back() == '\n') errText.pop_back();

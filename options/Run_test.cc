@@ -4,18 +4,10 @@
 
 #include <map>
 
+#include "options/Testing.h"
+
 namespace options {
 namespace {
-
-Declaration demo() {
-  Declaration d;
-  d.program = "corvel";
-  d.summary = "Summary.";
-  d.flags = {fieldFlag("database", ValueKind::Directory, "DIR", "d"),
-             fieldFlag("output", ValueKind::File, "FILE", "o")};
-  d.positionals = {{"ID1", ".trs", 0}, {"ID2", ".trs", 0}};
-  return d;
-}
 
 struct Fake {
   std::map<std::string, std::string> env;
@@ -53,7 +45,7 @@ TEST(ProgramHelperVariable, UpperCasedNameInQuotes) {
 TEST(ReadCommandLine, CompletionModeWinsAndParsesNothing) {
   Fake f;
   f.env = {{"CORVEL_COMPLETE", ""}, {"CORVEL_HELPER", "fail"}};
-  auto r = readCommandLine(demo(), {"--bad", ""}, f.platform());
+  auto r = readCommandLine(corvelDeclaration(), {"--bad", ""}, f.platform());
   ASSERT_EQ(r.index(), 1u);
   EXPECT_EQ(std::get<Finish>(r).status, 0);
   EXPECT_EQ(std::get<Finish>(r).out, "x.trs\n");
@@ -63,12 +55,12 @@ TEST(ReadCommandLine, CompletionModeWinsAndParsesNothing) {
 TEST(ReadCommandLine, ArgumentCommandSuppliesTheArguments) {
   Fake f;
   f.env = {{"CORVEL_HELPER", "general"}};
-  auto r = readCommandLine(demo(), {"ignored"}, f.platform());
+  auto r = readCommandLine(corvelDeclaration(), {"ignored"}, f.platform());
   ASSERT_EQ(r.index(), 0u);
   EXPECT_EQ(std::get<Values>(r).positionals, (std::vector<std::string>{"@notexpanded", "b"}));
   // The program's own variable comes first.
   f.env["CORVEL_HELPER_\"CORVEL\""] = "fail";
-  r = readCommandLine(demo(), {}, f.platform());
+  r = readCommandLine(corvelDeclaration(), {}, f.platform());
   ASSERT_EQ(r.index(), 1u);
   EXPECT_EQ(std::get<Finish>(r).status, 1);
   EXPECT_EQ(std::get<Finish>(r).err, "Error when running helper fail\nit broke\n");
@@ -85,25 +77,24 @@ TEST(ReadCommandLine, EndsWithHelpErrorsOrValues) {
     std::string out, err;
   };
   const std::vector<Case> cases = {
-      {{"-h"}, 1, 0, "Summary.\n\ncorvel [OPTIONS] ID1 ID2\n\n  -d --database=DIR  d\n  -o --output=FILE   o\n"
-                     "  -h --help          Display help message\n", ""},
+      {{"-h"}, 1, 0, kCorvelHelp80, ""},
       {{"a"}, 1, 1, "", "Requires at least 2 arguments, got 1\n"},
       {{"-x"}, 1, 1, "", "Unknown flag: -x\n"},
       {{"@args", "c"}, 1, 1, "", "Unhandled argument, expected at most 2: c\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    auto r = readCommandLine(demo(), c.args, f.platform());
+    auto r = readCommandLine(corvelDeclaration(), c.args, f.platform());
     ASSERT_EQ(r.index(), c.index);
     EXPECT_EQ(std::get<Finish>(r).status, c.status);
     EXPECT_EQ(std::get<Finish>(r).out, c.out);
     EXPECT_EQ(std::get<Finish>(r).err, c.err);
   }
-  auto r = readCommandLine(demo(), {"@args", "-o", "f"}, f.platform());
+  auto r = readCommandLine(corvelDeclaration(), {"@args", "-o", "f"}, f.platform());
   ASSERT_EQ(r.index(), 0u);
   EXPECT_EQ(std::get<Values>(r).positionals, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(std::get<Values>(r).values[1], "f");
-  r = readCommandLine(demo(), {"@nope"}, f.platform());
+  r = readCommandLine(corvelDeclaration(), {"@nope"}, f.platform());
   ASSERT_EQ(r.index(), 2u);
   EXPECT_EQ(std::get<Failure>(r).text, "./nope: missing");
 }

@@ -49,14 +49,6 @@ class Source {
   explicit Source(std::u32string text) : own_(std::move(text)), state_(Ended) { refresh(); }
   /// UTF-8 text decoded once, then the end.
   static Source fromUtf8(std::string_view text);
-  /// Borrowed text, then the end; `text` must outlive the source.
-  static Source borrow(std::u32string_view text) {
-    Source s{std::u32string()};
-    s.data_ = text.data();
-    s.size_ = text.size();
-    s.borrowed_ = true;
-    return s;
-  }
   /// Characters obtained from `pull` as they are needed.
   explicit Source(Pull pull) : pull_(std::move(pull)), state_(Open) { refresh(); }
 
@@ -66,13 +58,7 @@ class Source {
     pull_ = std::move(o.pull_);
     state_ = o.state_;
     failure_ = std::move(o.failure_);
-    borrowed_ = o.borrowed_;
-    if (borrowed_) {
-      data_ = o.data_;
-      size_ = o.size_;
-    } else {
-      refresh();
-    }
+    refresh();
     return *this;
   }
   Source(const Source&) = delete;
@@ -110,7 +96,6 @@ class Source {
   Pull pull_;
   State state_ = Ended;
   std::any failure_;
-  bool borrowed_ = false;
   const char32_t* data_ = nullptr;
   std::size_t size_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "renaming/RenameProblem.h"
+#include "textio/Testing.h"
 
 namespace renaming {
 namespace {
@@ -16,24 +17,17 @@ namespace {
 namespace fs = std::filesystem;
 using rewriting::show;
 
-class CorvelFile : public ::testing::Test {
+class CorvelFile : public textio::TempDirTest {
  protected:
+  CorvelFile() : TempDirTest("corvel-rename") {}
   void SetUp() override {
     std::setlocale(LC_ALL, "C.UTF-8");
-    std::string tmpl = (fs::temp_directory_path() / "corvel-rename-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    TempDirTest::SetUp();
   }
   void TearDown() override {
-    fs::remove_all(dir_);
+    TempDirTest::TearDown();
     std::setlocale(LC_ALL, "C");
   }
-  std::string file(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Runs corvelFile, keeping what it wrote to standard output.
   textio::Result<TextProblem> run(const std::string& first, const std::string& second) {
@@ -48,7 +42,6 @@ class CorvelFile : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
   std::string out_;
 };
 

@@ -123,20 +123,65 @@ std::string_view base(std::string_view name) {
   return name.substr(0, n);
 }
 
-// From each name's number to the number of its new name; new names are
-// added to `p`'s table.
-std::vector<NameId> numbered(Problem& p, const std::map<std::string, std::string>& renamed) {
-  std::vector<NameId> out(p.names.size());
-  for (NameId id = 0; id < out.size(); ++id) out[id] = id;
-  for (const auto& [from, to] : renamed) {
-    if (from == to) continue;
-    if (auto id = p.names.find(from)) {
-      NameId target = p.names.intern(to);
-      out[*id] = target;
-    }
+// The two stages of the renaming on names' numbers, over one table: what
+// is reserved, taken and kept, by number.
+struct Stages {
+  explicit Stages(NameTable& t) : names(t) { fit(); }
+
+  // Makes room for every name of the table.
+  void fit() {
+    std::size_t n = names.size();
+    reservedArity.resize(n, noArity);
+    firstVariable.resize(n, 0);
+    taken.resize(n, 0);
+    kept.resize(n, 0);
+    variableTaken.resize(n, 0);
+    suffixed.resize(n, noName);
   }
-  return out;
-}
+
+  // The name with the suffix appended.
+  NameId next(NameId id) {
+    if (suffixed[id] == noName) {
+      std::string longer(names.text(id));
+      longer += renameSuffix;
+      NameId to = names.intern(longer);
+      fit();
+      suffixed[id] = to;
+    }
+    return suffixed[id];
+  }
+
+  // As `freshFunSymbol`: the first candidate that is reserved at most
+  // with this arity, no variable of the first problem, not taken and not
+  // kept.
+  NameId freshFunSymbol(NameId name, Arity arity) {
+    NameId c = name;
+    while (!((reservedArity[c] == noArity || reservedArity[c] == arity) && !firstVariable[c] && !taken[c] &&
+             !kept[c]))
+      c = next(c);
+    reservedArity[c] = arity;
+    taken[c] = 1;
+    return c;
+  }
+
+  // As `freshVariable`, after the first problem's variables were let go:
+  // the first candidate that is no function symbol's, not taken by another
+  // variable and not kept.
+  NameId freshVariable(NameId name) {
+    NameId c = name;
+    while (reservedArity[c] != noArity || variableTaken[c] || kept[c]) c = next(c);
+    variableTaken[c] = 1;
+    return c;
+  }
+
+  NameTable& names;
+  std::vector<Arity> reservedArity;
+  std::vector<char> firstVariable;
+  std::vector<char> taken;
+  std::vector<char> kept;
+  std::vector<char> variableTaken;
+  std::vector<NameId> suffixed;
+};
 
 }  // namespace
 
@@ -206,33 +251,44 @@ void renameProblem(const Problem& first, Problem& second) {
   for (NameId id = 0; id < members.size(); ++id)
     if (members[id] > 1) contested[id] = 1;
 
-  // The contested families through the renaming of texts.
-  auto text = [&](NameId id) { return std::string(names.text(id)); };
-  ReservedSymbs reserved;
+  // The contested families, renamed as `freshFunSymbol` and then
+  // `freshVariable` rename, on numbers: the first problem's names in them
+  // and every candidate are added to the second problem's table.
+  Stages stages(names);
   for (const auto& [id, fam] : firstNames) {
     if (!contested[fam]) continue;
-    std::string name(first.names.text(id));
-    if (firstArity[id] != noArity) reserved.funSymbs.insert_or_assign(name, firstArity[id]);
-    if (isFirstVariable[id]) reserved.varSymbs.insert(std::move(name));
+    NameId same = names.intern(first.names.text(id));
+    stages.fit();
+    if (firstArity[id] != noArity) stages.reservedArity[same] = firstArity[id];
+    if (isFirstVariable[id]) stages.firstVariable[same] = 1;
   }
-  std::set<SymbolEntry> contestedEntries;
-  for (const auto& [f, n] : entries)
-    if (contested[family[f]]) contestedEntries.emplace(text(f), n);
-  std::set<std::string> contestedVariables;
-  for (NameId x : variables)
-    if (contested[family[x]]) contestedVariables.insert(text(x));
-  KeptNames keptInContested;
+  stages.fit();
   for (NameId id = 0; id < kept.size(); ++id)
-    if (kept[id] && contested[family[id]]) keptInContested.insert(text(id));
+    if (kept[id] && contested[family[id]]) stages.kept[id] = 1;
 
-  auto [symbolMap, afterSymbols] = renameFunSymbols({}, std::move(reserved), contestedEntries, keptInContested);
-  // The first problem's variables are not reserved for the second's.
-  afterSymbols.varSymbs.clear();
-  auto [variableMap, unused] = renameVariables({}, std::move(afterSymbols), contestedVariables, keptInContested);
-  (void)unused;
+  // Within a family, names in ascending order of their texts are names in
+  // ascending order of length.
+  auto inOrder = [&](NameId a, NameId b) {
+    if (family[a] != family[b]) return family[a] < family[b];
+    return names.text(a).size() < names.text(b).size();
+  };
+  std::vector<std::pair<NameId, Arity>> symbolTurns;
+  for (const auto& e : entries)
+    if (contested[family[e.first]]) symbolTurns.push_back(e);
+  std::sort(symbolTurns.begin(), symbolTurns.end(), [&](const auto& x, const auto& y) {
+    if (x.first != y.first) return inOrder(x.first, y.first);
+    return x.second < y.second;
+  });
+  std::vector<NameId> variableTurns;
+  for (NameId x : variables)
+    if (contested[family[x]]) variableTurns.push_back(x);
+  std::sort(variableTurns.begin(), variableTurns.end(), inOrder);
 
-  const std::vector<NameId> fs = numbered(second, symbolMap);
-  const std::vector<NameId> fv = numbered(second, variableMap);
+  std::vector<NameId> fs(names.size());
+  std::vector<NameId> fv(names.size());
+  for (NameId id = 0; id < fs.size(); ++id) fs[id] = fv[id] = id;
+  for (const auto& [f, n] : symbolTurns) fs[f] = stages.freshFunSymbol(f, n);
+  for (NameId x : variableTurns) fv[x] = stages.freshVariable(x);
   for (Node& n : second.nodes) n.name = n.isVar() ? fv[n.name] : fs[n.name];
   for (NameId& x : second.variables) x = fv[x];
   if (second.signature)

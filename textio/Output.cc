@@ -62,6 +62,17 @@ bool Encoder::encode(std::string_view utf8, std::string& out) {
   return true;
 }
 
+int writeAll(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 namespace {
 Output* standardOutputInstance = nullptr;
 }
@@ -115,19 +126,6 @@ bool Output::isBrokenPipe(const IOError& e) {
   return e.kind == IOErrorKind::ResourceVanished && onStdout && e.description == std::strerror(EPIPE);
 }
 
-Result<void> Output::writeBytes(const char* data, std::size_t size, const char* location) {
-  while (size > 0) {
-    ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(errno, location);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 Result<void> Output::write(std::string_view utf8) {
   if (encoderError_) return *encoderError_;
   if (encoder_->isUtf8()) return append(utf8);
@@ -160,10 +158,11 @@ Result<void> Output::flush() { return flushWith("hFlush"); }
 Result<void> Output::flushWith(const char* location) {
   flushing_.store(true, std::memory_order_seq_cst);
   std::size_t used = used_.load(std::memory_order_acquire);
-  auto r = writeBytes(buffer_.get(), used, location);
+  int err = writeAll(fd_, {buffer_.get(), used});
   used_.store(0, std::memory_order_release);
   flushing_.store(false, std::memory_order_seq_cst);
-  return r;
+  if (err != 0) return failure(err, location);
+  return {};
 }
 
 Result<void> Output::close() {
@@ -189,14 +188,7 @@ void Output::flushStandardOutputFromSignal() noexcept {
   Output* out = standardOutputInstance;
   if (!out || out->flushing_.load()) return;
   std::size_t used = out->used_.load(std::memory_order_acquire);
-  const char* p = out->buffer_.get();
-  while (used > 0) {
-    ssize_t n = ::write(out->fd_, p, used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    used -= static_cast<std::size_t>(n);
-  }
+  (void)writeAll(out->fd_, {out->buffer_.get(), used});
   out->used_.store(0);
 }
 

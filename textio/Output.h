@@ -17,6 +17,11 @@ namespace textio {
 struct IconvHandle;
 class ReplacedFile;
 
+/// Writes all of `bytes` to `fd`, again where a signal interrupted a write;
+/// 0 when all went out, else the error of the write that failed (EIO for
+/// one that took nothing). Safe to call from a signal handler.
+int writeAll(int fd, std::string_view bytes) noexcept;
+
 /// Encodes UTF-8 text into one character set.
 class Encoder {
  public:
@@ -88,7 +93,6 @@ class Output {
  private:
   Output(int fd, bool owned, std::string name, bool isStream);
   Output(std::unique_ptr<ReplacedFile> replaced, std::string name);
-  Result<void> writeBytes(const char* data, std::size_t size, const char* location);
   Result<void> flushWith(const char* location);
   Result<void> append(std::string_view bytes);
   IOError failure(int err, const char* location) const;

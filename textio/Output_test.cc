@@ -11,26 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "textio/Testing.h"
+
 namespace textio {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class OutputFile : public ::testing::Test {
+class OutputFile : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/corvel-output-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  OutputFile() : TempDirTest("corvel-output") {}
 };
 
 TEST(Encoder, EncodesInTheCharacterSet) {

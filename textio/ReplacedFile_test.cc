@@ -12,32 +12,18 @@
 #include <sstream>
 
 #include "textio/Output.h"
+#include "textio/Testing.h"
 
 namespace textio {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Replaced : public ::testing::Test {
+class Replaced : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/corvel-replaced-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  Replaced() : TempDirTest("corvel-replaced") {}
   void put(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-  std::string text(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string text(const std::string& name) const { return slurp(dir_ / name); }
   std::set<std::string> names() const {
     std::set<std::string> found;
     for (const auto& e : fs::directory_iterator(dir_)) found.insert(e.path().filename().string());
@@ -46,7 +32,6 @@ class Replaced : public ::testing::Test {
   static void write(ReplacedFile& file, const std::string& text) {
     ASSERT_EQ(::write(file.fd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
-  fs::path dir_;
 };
 
 TEST_F(Replaced, TheFileChangesOnlyOnCommit) {

@@ -9,24 +9,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "textio/Testing.h"
+
 namespace textio {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TextReaderTest : public ::testing::Test {
+class TextReaderTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("textio_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string file(const std::string& name, const std::string& bytes) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  TextReaderTest() : TempDirTest("corvel-textio") {}
 
   static Decoder utf8() { return std::move(Decoder::forCodeset("UTF-8")).value(); }
 
@@ -43,7 +35,6 @@ class TextReaderTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
 };
 
 TEST_F(TextReaderTest, ReadsWholeFileInPieces) {

@@ -13,34 +13,15 @@
 #include <map>
 #include <sstream>
 
+#include "options/Testing.h"
 #include "tool/SpawnTest.h"
 
 namespace tool {
 namespace {
 
-const std::string kHelp80 =
-    "Renames function and variable symbols of COPS problems as needed.\n"
-    "\n"
-    "corvel [OPTIONS] ID1 ID2\n"
-    "\n"
-    "  -d --database=DIR  Directory of COPS problems (default = ./)\n"
-    "  -o --output=FILE   Output file (default output to stdout)\n"
-    "  -h --help          Display help message\n";
-
-const std::string kHelp40 =
-    "Renames function and variable symbols\n"
-    "of COPS problems as needed.\n"
-    "\n"
-    "corvel [OPTIONS] ID1 ID2\n"
-    "\n"
-    "  -d --database=DIR  Directory of\n"
-    "                     COPS problems\n"
-    "                     (default = ./)\n"
-    "  -o --output=FILE   Output file\n"
-    "                     (default output to\n"
-    "                     stdout)\n"
-    "  -h --help          Display help\n"
-    "                     message\n";
+// The help screens the option tests expect of the same declaration.
+const std::string& kHelp80 = options::kCorvelHelp80;
+const std::string& kHelp40 = options::kCorvelHelp40;
 
 const std::string kBadFormat = "unrecognised help format, expected one of: all one def html text <NUMBER>\n";
 

@@ -1,7 +1,5 @@
 #include "tool/Flow.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -21,15 +19,7 @@
 namespace tool {
 namespace {
 
-void writeStderr(const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = ::write(2, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+void writeStderr(const std::string& s) { (void)textio::writeAll(2, s); }
 
 // Whatever else wrote to standard output goes out before our own text.
 void flushOtherWriters() {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "textio/Testing.h"
+
 namespace tool {
 
 /// How to start one run.
@@ -35,19 +37,8 @@ struct Outcome {
 };
 
 /// A scratch directory that is the current directory of every run.
-class SpawnTest : public ::testing::Test {
+class SpawnTest : public textio::TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/corvel-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   const std::filesystem::path& dir() const { return dir_; }
 
   void write(const std::string& name, const std::string& content) {
@@ -59,13 +50,6 @@ class SpawnTest : public ::testing::Test {
   std::optional<std::string> read(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  static std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -137,8 +121,6 @@ class SpawnTest : public ::testing::Test {
     return {dir_.parent_path() / (dir_.filename().string() + ".out"),
             dir_.parent_path() / (dir_.filename().string() + ".err")};
   }
-
-  std::filesystem::path dir_;
 };
 
 }  // namespace tool

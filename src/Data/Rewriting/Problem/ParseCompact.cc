@@ -1,7 +1,6 @@
 #include "Data/Rewriting/Problem/ParseCompact.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -616,28 +615,6 @@ class OpenFile {
   int fd_ = -1;
 };
 
-// A file's bytes mapped into memory, unmapped with their owner. A file
-// cut short by another process while it is mapped ends the run (SIGBUS);
-// problem files are not written while they are read.
-class MappedBytes {
- public:
-  MappedBytes(int fd, std::size_t size) : size_(size) {
-    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (at != MAP_FAILED) at_ = at;
-  }
-  MappedBytes(const MappedBytes&) = delete;
-  MappedBytes& operator=(const MappedBytes&) = delete;
-  ~MappedBytes() {
-    if (at_) ::munmap(at_, size_);
-  }
-  bool ok() const { return at_ != nullptr; }
-  std::string_view bytes() const { return {static_cast<const char*>(at_), size_}; }
-
- private:
-  void* at_ = nullptr;
-  std::size_t size_;
-};
-
 // `bytes` of the character set `codeset` as UTF-8, or false when they do
 // not decode.
 bool toUtf8(std::string_view codeset, std::string_view bytes, std::string& out) {
@@ -685,14 +662,8 @@ std::optional<Problem> readProblemFile(const std::string& path) {
   // a pipe or a device is left to it untouched.
   if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const std::string codeset = textio::localeCodeset();
-  // A big file is mapped, which spares the copy and the page faults of a
-  // buffer of its size (8 of 58 ms at 10 MB); a small one is read, which
-  // costs less than mapping it.
-  constexpr off_t kMapFrom = off_t{1} << 18;
-  if (st.st_size >= kMapFrom) {
-    MappedBytes mapped(file.fd(), static_cast<std::size_t>(st.st_size));
-    if (mapped.ok()) return readProblemIn(codeset, mapped.bytes());
-  }
+  // The bytes are read rather than mapped: a mapped file that another
+  // process cuts short ends the run with SIGBUS, a read one cannot.
   std::string bytes;
   if (!readAll(file.fd(), static_cast<std::size_t>(st.st_size), bytes)) return std::nullopt;
   return readProblemIn(codeset, bytes);

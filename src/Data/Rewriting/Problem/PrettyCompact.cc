@@ -11,6 +11,7 @@
 
 #include "Data/Rewriting/Problem/Pretty.h"
 #include "Data/Rewriting/Term/Pretty.h"
+#include "document/Applications.h"
 #include "document/Doc.h"
 #include "document/Render.h"
 #include "text/Utf8.h"

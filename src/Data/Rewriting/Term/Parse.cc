@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "text/Scratch.h"
 #include "text/Utf8.h"
 #include "textio/Output.h"
 
@@ -264,38 +265,23 @@ struct Frame {
 
 // The reader's working stacks, kept from one term to the next so that
 // reading a term allocates only the term itself.
-struct Scratch {
+struct Stacks {
   std::vector<Frame> frames;
   std::string names;
   std::vector<TextTerm> args;
   std::string name;  // the identifier just read
-  bool busy = false;
-};
-thread_local Scratch tlsScratch;
 
-// Hands out the thread's stacks (or fresh ones when they are in use) and
-// empties them afterwards; stacks grown by a very deep term are given back.
-class ScratchUse {
- public:
-  ScratchUse() : s_(tlsScratch.busy ? own_ : tlsScratch) { s_.busy = true; }
-  ~ScratchUse() {
-    s_.args.clear();
-    s_.frames.clear();
-    s_.names.clear();
+  // Stacks grown by a very deep term are given back.
+  void recycle() {
+    args.clear();
+    frames.clear();
+    names.clear();
     constexpr std::size_t kKeep = 4096;
-    if (s_.args.capacity() > kKeep) std::vector<TextTerm>().swap(s_.args);
-    if (s_.frames.capacity() > kKeep) std::vector<Frame>().swap(s_.frames);
-    if (s_.names.capacity() > 16 * kKeep) std::string().swap(s_.names);
-    if (s_.name.capacity() > 16 * kKeep) std::string().swap(s_.name);
-    s_.busy = false;
+    text::releaseAbove(args, kKeep);
+    text::releaseAbove(frames, kKeep);
+    text::releaseAbove(names, 16 * kKeep);
+    text::releaseAbove(name, 16 * kKeep);
   }
-  ScratchUse(const ScratchUse&) = delete;
-  ScratchUse& operator=(const ScratchUse&) = delete;
-  Scratch& operator*() { return s_; }
-
- private:
-  Scratch own_;
-  Scratch& s_;
 };
 
 // Takes the white space at `pos`; yields whether there was any and leaves
@@ -344,8 +330,8 @@ parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, In
     return R::failure(false, std::move(e));
   }
 
-  ScratchUse use;
-  Scratch& s = *use;
+  text::Scratch<Stacks> stacks;
+  Stacks& s = *stacks;
   std::string& name = s.name;
   Tail tail = Tail::Variable;
   bool skipped = false;  // whether white space followed the last token

@@ -6,11 +6,11 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <string_view>
 #include <string>
 #include <vector>
 
 #include "Data/Rewriting/Term/Type.h"
+#include "document/Applications.h"
 #include "document/Doc.h"
 #include "document/Pretty.h"
 
@@ -96,20 +96,14 @@ std::optional<document::Doc> prettyTermTree(const Printer<F>& fun, const Printer
     return u;
   };
   push(&t);
-  std::string_view s;  // valid while the name's document lives
-  std::int64_t width = 0;
   while (height > 0) {
     const Term<F, V>& u = *pop();
     if (u.isVar()) {
-      const document::Doc name = var(u.variable());
-      if (!document::textOf(name, s, width)) return std::nullopt;
-      tree.leaf(s, width);
+      if (!tree.leaf(var(u.variable()))) return std::nullopt;
       continue;
     }
-    const document::Doc name = fun(u.symbol());
-    if (!document::textOf(name, s, width)) return std::nullopt;
     const auto& args = u.args();
-    tree.apply(s, width, args.size());
+    if (!tree.apply(fun(u.symbol()), args.size())) return std::nullopt;
     for (std::size_t i = args.size(); i-- > 0;) {
       args[i].prefetch();
       push(&args[i]);
