@@ -28,11 +28,9 @@ using rewriting::term::TextTerm;
 
 namespace {
 
-using Term = rewriting::Term<std::string, std::string>;
-
 bool usesVariableAsSymbol(const TextProblem& p) {
   std::set<std::string> variables(p.variables.begin(), p.variables.end());
-  std::vector<const Term*> todo;
+  std::vector<const TextTerm*> todo;
   auto add = [&](const std::vector<TextRule>& rs) {
     for (const auto& r : rs) todo.insert(todo.end(), {&r.lhs, &r.rhs});
   };
@@ -42,7 +40,7 @@ bool usesVariableAsSymbol(const TextProblem& p) {
     for (const auto& entry : *p.theory)
       if (const auto* eqs = std::get_if<rewriting::Equations<std::string, std::string>>(&entry)) add(eqs->rules);
   while (!todo.empty()) {
-    const Term* t = todo.back();
+    const TextTerm* t = todo.back();
     todo.pop_back();
     if (t->isVar()) continue;
     if (variables.contains(t->symbol())) return true;
