@@ -6,7 +6,7 @@
 // first, must vouch only for what the exact reader reads, and then give
 // its problem; from the file and from memory it must give the same.
 
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -24,8 +24,8 @@ namespace {
 
 using namespace rewriting::problem;
 
-// The input's file: made once and unlinked at once, and named through
-// /proc so that nothing is left behind, however the run ends.
+// The input's file: a file in memory, so that nothing is left behind,
+// however the run ends, and nothing waits for a disk; named through /proc.
 int fileFd = -1;
 std::string filePath;
 
@@ -47,11 +47,8 @@ std::string describe(const ProblemResult& r) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::useUtf8Locale();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvel-reader-fuzz-XXXXXX";
-  fileFd = ::mkstemp(name.data());
-  if (fileFd < 0) fuzz::fail("cannot make the input file " + name);
-  ::unlink(name.c_str());
+  fileFd = ::memfd_create("corvel-reader-fuzz", MFD_CLOEXEC);
+  if (fileFd < 0) fuzz::fail("cannot make the input file");
   filePath = "/proc/self/fd/" + std::to_string(fileFd);
   return 0;
 }
