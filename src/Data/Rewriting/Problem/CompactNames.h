@@ -27,7 +27,10 @@ class NameTable {
   ~NameTable();
 
   /// The number of `text`, which is added when it is new.
-  NameId intern(std::string_view text) {
+  // Always inline, with `keyOf`: the readers call it once per name they
+  // read, and when the compiler leaves either out of a reader's loop,
+  // reading takes 2 to 3% more instructions.
+  [[gnu::always_inline]] NameId intern(std::string_view text) {
     const Key key = keyOf(text);
     for (std::size_t i = key.hash >> shift_;; i = (i + 1) & mask_) {
       const std::uint64_t s = slots_[i];
@@ -88,7 +91,7 @@ class NameTable {
     return w;
   }
 
-  static Key keyOf(std::string_view text) {
+  [[gnu::always_inline]] static Key keyOf(std::string_view text) {
     constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
     const char* p = text.data();
     const std::size_t n = text.size();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Utils/Parse.h"
 #include "text/Utf8.h"
 #include "textio/Decode.h"
 
@@ -36,46 +37,39 @@ namespace rewriting::compact {
 
 namespace {
 
-// What a byte starts, in the reader's eyes.
+// What a byte starts, in the reader's eyes; the white-space set and the
+// identifier characters are those of the exact reader.
 enum Kind : std::uint8_t {
-  kIdent,   // a character of an identifier (or a byte within one)
-  kSpace,   // ASCII white space
-  kOpen,    // "("
-  kClose,   // ")"
-  kComma,   // ","
+  kIdent,       // a character of an identifier (or a byte within one)
+  kSpace,       // ASCII white space
+  kTaboo,       // one of `identTabooChars`
   kMaybeSpace,  // the first byte of a non-ASCII white-space character, or not
 };
 
 constexpr struct KindTable {
   Kind of[256] = {};
   constexpr KindTable() {
-    for (int c = 0; c < 256; ++c) of[c] = kIdent;
-    for (int c = 0x09; c <= 0x0D; ++c) of[c] = kSpace;
-    of[0x20] = kSpace;
-    of[static_cast<unsigned char>('(')] = kOpen;
-    of[static_cast<unsigned char>(')')] = kClose;
-    of[static_cast<unsigned char>(',')] = kComma;
-    for (int c : {0xC2, 0xE1, 0xE2, 0xE3}) of[c] = kMaybeSpace;
+    for (char32_t c = 0; c < 0x80; ++c) of[c] = isWhiteSpace(c) ? kSpace : isIdentChar(c) ? kIdent : kTaboo;
+    for (int b = 0x80; b < 0x100; ++b) of[b] = kIdent;
+    // No white-space character lies beyond U+FFFF, so every one is two or
+    // three bytes long.
+    for (char32_t c = 0x80; c < 0x10000; ++c)
+      if (isWhiteSpace(c)) of[c < 0x800 ? 0xC0 | c >> 6 : 0xE0 | c >> 12] = kMaybeSpace;
   }
 } kKinds;
 
 using Byte = unsigned char;
 
-// The length of the non-ASCII white-space character at `p` (U+00A0,
-// U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000), or 0. The text is
-// well-formed UTF-8, so `p` starts a character.
-inline std::size_t wideSpace(const Byte* p, const Byte* end) {
-  std::size_t left = static_cast<std::size_t>(end - p);
-  if (p[0] == 0xC2) return left >= 2 && p[1] == 0xA0 ? 2 : 0;
-  if (left < 3) return 0;
-  switch (p[0]) {
-    case 0xE1: return p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;
-    case 0xE2:
-      if (p[1] == 0x80) return (p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xAF ? 3 : 0;
-      return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;
-    case 0xE3: return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
-    default: return 0;
-  }
+// The length of the non-ASCII white-space character at `p`, whose first
+// byte is of kind `kMaybeSpace`, or 0. The text is well-formed UTF-8, so
+// `p` starts a character. Kept out of the loops that read names and white
+// space, which seldom call it: they take 2 to 5% fewer instructions so.
+[[gnu::noinline]] std::size_t wideSpace(const Byte* p, const Byte* end) {
+  const std::size_t n = p[0] < 0xE0 ? 2 : 3;
+  if (static_cast<std::size_t>(end - p) < n) return 0;
+  const char32_t c = n == 2 ? (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu)
+                            : (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  return isWhiteSpace(c) ? n : 0;
 }
 
 inline const Byte* skipSpaces(const Byte* p, const Byte* end) {
@@ -198,11 +192,10 @@ class Reader {
   const Byte* closing(const Byte* p) const {
     std::size_t depth = 0;
     for (; p < end_; ++p) {
-      Kind k = kKinds.of[*p];
-      if (k == kClose) {
+      if (*p == ')') {
         if (depth == 0) return p;
         --depth;
-      } else if (k == kOpen) {
+      } else if (*p == '(') {
         ++depth;
       }
     }

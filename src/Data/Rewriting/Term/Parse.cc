@@ -9,7 +9,7 @@
 
 namespace rewriting::term {
 
-Ident identWST() { return ident("(),", {}); }
+Ident identWST() { return ident(identTabooChars, {}); }
 
 // ---------------------------------------------------------------------------
 // Variable sets
@@ -114,17 +114,8 @@ using parsing::detail::Error;
 using parsing::detail::Msg;
 using parsing::detail::Pos;
 
-constexpr struct IdentTable {
-  bool ascii[128] = {};
-  constexpr IdentTable() {
-    for (char32_t c = 0; c < 128; ++c) ascii[c] = !isWhiteSpace(c) && c != U'(' && c != U')' && c != U',';
-  }
-} kIdent;
-
-inline bool isIdentChar(std::int32_t c) {
-  if (c < 0x80) return c >= 0 && kIdent.ascii[c];
-  return !isWhiteSpace(static_cast<char32_t>(c));
-}
+// Whether `c` (a character, or -1 at the end) may occur in an identifier.
+inline bool isIdentChar(std::int32_t c) { return c >= 0 && rewriting::isIdentChar(static_cast<char32_t>(c)); }
 
 inline Msg expect(std::string_view label) { return Msg::label(MessageKind::Expect, label); }
 inline Msg expectChar(char32_t c) { return Msg::charText(MessageKind::Expect, c); }
