@@ -369,9 +369,9 @@ TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2, const Kept
 
 TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2) { return renameByMap(p1, p2, keptByMap(p2)); }
 
-// Random problems over a few clashing names, with up to 60 rules (more
-// sides than are walked at once), optional signatures and theories: the
-// renaming gives what `problem::map` with the two maps gives.
+// Random problems over a few clashing names, with up to 60 rules,
+// optional signatures and theories: the renaming gives what
+// `problem::map` with the two maps gives.
 TEST(RenameProblem, EqualsTheMapOfTheRenamings) {
   using T = rewriting::Term<std::string, std::string>;
   const std::vector<std::string> names{"f", "f'", "g", "h", "x", "y", "a", "c", "x'"};

@@ -1,107 +1,26 @@
 #include "Data/Rewriting/Problem/Compact.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace rewriting::compact {
 
-// Texts live in blocks that never move, so a view handed out stays valid
-// while more names are added. The slots of an open-addressing table hold
-// the low half of a name's hash and its number + 1 (0: empty), so a probe
-// looks at a name's text only when the hashes agree; the high bits of the
-// hash pick the slot.
-struct NameTable::Impl {
-  static constexpr std::size_t kBlock = 1 << 16;
+namespace {
 
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::vector<std::unique_ptr<char[]>> large;  // a block each
-  std::size_t used = kBlock;  // in the newest block
-  std::vector<std::string_view> texts;
-  std::vector<std::uint32_t> widths;
-  std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64, 0);
-  int shift = 64 - 6;
+constexpr std::size_t kBlock = 1 << 16;  // the largest block of texts
+constexpr std::size_t kFirstSlots = 16;
 
-  static std::uint64_t load8(const char* q) {
-    std::uint64_t w;
-    std::memcpy(&w, q, 8);
-    return w;
-  }
-  static std::uint64_t load4(const char* q) {
-    std::uint32_t w;
-    std::memcpy(&w, q, 4);
-    return w;
-  }
+}  // namespace
 
-  static std::uint64_t hash(std::string_view s) {
-    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::uint64_t h = n;
-    std::uint64_t w;
-    if (n > 8) {
-      for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ load8(p + i)) * kMul;
-      w = load8(p + n - 8);  // the last eight bytes, overlapping
-    } else if (n >= 4) {
-      w = load4(p) << 32 | load4(p + n - 4);
-    } else if (n > 0) {
-      auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
-      w = byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);
-    } else {
-      w = 0;
-    }
-    return (h ^ w ^ (w >> 29)) * kMul;
-  }
-
-  std::string_view store(std::string_view s) {
-    if (s.empty()) return {};
-    if (s.size() > kBlock / 4) {
-      large.emplace_back(new char[s.size()]);
-      std::memcpy(large.back().get(), s.data(), s.size());
-      return {large.back().get(), s.size()};
-    }
-    if (used + s.size() > kBlock) {
-      blocks.emplace_back(new char[kBlock]);
-      used = 0;
-    }
-    char* at = blocks.back().get() + used;
-    std::memcpy(at, s.data(), s.size());
-    used += s.size();
-    return {at, s.size()};
-  }
-
-  // The slot that holds `s` (whose hash is `h`), or the empty slot where
-  // it goes.
-  std::size_t slotOf(std::string_view s, std::uint64_t h) const {
-    const std::size_t mask = slots.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(h);
-    for (std::size_t i = h >> shift;; i = (i + 1) & mask) {
-      std::uint64_t e = slots[i];
-      if (e == 0 || ((e >> 32) == tag && texts[static_cast<std::uint32_t>(e) - 1] == s)) return i;
-    }
-  }
-
-  // Twice the slots; names are placed again in number order, so the texts
-  // are read front to back.
-  void grow() {
-    slots.assign(slots.size() * 2, 0);
-    --shift;
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t id = 0; id < texts.size(); ++id) {
-      std::uint64_t h = hash(texts[id]);
-      std::size_t i = h >> shift;
-      while (slots[i] != 0) i = (i + 1) & mask;
-      slots[i] = (h & 0xFFFFFFFFu) << 32 | (id + 1);
-    }
-  }
-};
-
-NameTable::NameTable() : impl_(std::make_unique<Impl>()) {}
+NameTable::NameTable()
+    : slots_(kFirstSlots, 0), mask_(kFirstSlots - 1), shift_(64 - std::countr_zero(kFirstSlots)), lastBlock_(128) {}
 NameTable::NameTable(NameTable&&) noexcept = default;
 NameTable& NameTable::operator=(NameTable&&) noexcept = default;
 NameTable::~NameTable() = default;
 
 NameTable::NameTable(const NameTable& other) : NameTable() {
-  for (std::string_view s : other.impl_->texts) intern(s);
+  for (NameId id = 0; id < other.size(); ++id) intern(other.text(id));
 }
 
 NameTable& NameTable::operator=(const NameTable& other) {
@@ -109,33 +28,61 @@ NameTable& NameTable::operator=(const NameTable& other) {
   return *this;
 }
 
-NameId NameTable::intern(std::string_view text) {
-  Impl& m = *impl_;
-  std::uint64_t h = Impl::hash(text);
-  std::size_t i = m.slotOf(text, h);
-  if (m.slots[i] != 0) return static_cast<std::uint32_t>(m.slots[i]) - 1;
-  auto id = static_cast<NameId>(m.texts.size());
-  m.texts.push_back(m.store(text));
-  std::uint32_t w = 0;
-  for (unsigned char c : text) w += (c & 0xC0) != 0x80;
-  m.widths.push_back(w);
-  m.slots[i] = (h & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
-  if (m.texts.size() * 2 > m.slots.size()) m.grow();
+NameId NameTable::add(std::string_view text, const Key& key, std::size_t slot) {
+  auto id = static_cast<NameId>(entries_.size());
+  std::uint32_t width = 0;
+  for (unsigned char c : text) width += (c & 0xC0) != 0x80;
+  entries_.push_back({key.last, key.first, store(text), static_cast<std::uint32_t>(text.size()), width});
+  slots_[slot] = (key.hash & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
+  if (2 * entries_.size() > slots_.size()) rehash(2 * slots_.size());
   return id;
 }
 
-std::optional<NameId> NameTable::find(std::string_view text) const {
-  const Impl& m = *impl_;
-  std::size_t i = m.slotOf(text, Impl::hash(text));
-  if (m.slots[i] == 0) return std::nullopt;
-  return static_cast<std::uint32_t>(m.slots[i]) - 1;
+void NameTable::reserve(std::size_t count, std::size_t bytes) {
+  entries_.reserve(count);
+  std::size_t slots = slots_.size();
+  while (slots < 2 * count) slots *= 2;
+  if (slots > slots_.size()) rehash(slots);
+  if (bytes > left_) newBlock(bytes);
 }
 
-std::string_view NameTable::text(NameId id) const { return impl_->texts[id]; }
+// `slots` slots, a power of two; names are placed again in number order,
+// so the texts are read front to back.
+void NameTable::rehash(std::size_t slots) {
+  slots_.assign(slots, 0);
+  mask_ = slots - 1;
+  shift_ = 64 - std::countr_zero(slots);
+  for (NameId id = 0; id < entries_.size(); ++id) {
+    std::uint64_t h = keyOf(text(id)).hash;
+    std::size_t i = h >> shift_;
+    while (slots_[i] != 0) i = (i + 1) & mask_;
+    slots_[i] = (h & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
+  }
+}
 
-std::uint32_t NameTable::width(NameId id) const { return impl_->widths[id]; }
+// Blocks double from a small first one, so that a table of a few names
+// (such as a reader's set of variables) stays small.
+const char* NameTable::store(std::string_view text) {
+  if (text.empty()) return nullptr;
+  if (text.size() > kBlock / 4) {
+    blocks_.emplace_back(new char[text.size()]);
+    std::memcpy(blocks_.back().get(), text.data(), text.size());
+    return blocks_.back().get();
+  }
+  if (text.size() > left_) newBlock(std::max(std::min(2 * lastBlock_, kBlock), text.size()));
+  char* at = free_;
+  std::memcpy(at, text.data(), text.size());
+  free_ += text.size();
+  left_ -= text.size();
+  return at;
+}
 
-std::size_t NameTable::size() const { return impl_->texts.size(); }
+void NameTable::newBlock(std::size_t size) {
+  blocks_.emplace_back(new char[size]);
+  free_ = blocks_.back().get();
+  left_ = size;
+  lastBlock_ = size;
+}
 
 std::vector<NameId> NameTable::inTextOrder() const {
   std::vector<NameId> ids(size());

@@ -17,42 +17,10 @@
 #include <variant>
 #include <vector>
 
+#include "Data/Rewriting/Problem/CompactNames.h"
 #include "Data/Rewriting/Problem/Type.h"
 
 namespace rewriting::compact {
-
-/// A name's number in its problem's `NameTable`.
-using NameId = std::uint32_t;
-
-/// The distinct names of one problem, function symbols and variables alike,
-/// each held once; numbers are given in the order names are first added.
-class NameTable {
- public:
-  NameTable();
-  NameTable(NameTable&&) noexcept;
-  NameTable& operator=(NameTable&&) noexcept;
-  NameTable(const NameTable&);
-  NameTable& operator=(const NameTable&);
-  ~NameTable();
-
-  /// The number of `text`, which is added when it is new.
-  NameId intern(std::string_view text);
-  /// The number of `text` when it is held.
-  std::optional<NameId> find(std::string_view text) const;
-  /// The text of a held name; it stays valid as long as the table does.
-  std::string_view text(NameId id) const;
-  /// The number of characters (code points) of a held name.
-  std::uint32_t width(NameId id) const;
-  /// How many names are held.
-  std::size_t size() const;
-  /// Every held number, ordered as the texts are (by code point, a proper
-  /// prefix first).
-  std::vector<NameId> inTextOrder() const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
 
 /// The arity of a node that is a variable.
 inline constexpr std::uint32_t variableArity = UINT32_MAX;

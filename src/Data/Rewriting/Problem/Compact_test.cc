@@ -38,6 +38,48 @@ TEST(NameTable, EachTextOnceWithStableViews) {
   EXPECT_EQ(names.size(), 100002u);
 }
 
+// Names are compared a word at a time: names of one length that share
+// their first and last eight bytes, or their packed bytes, stay apart.
+TEST(NameTable, NamesAlikeInTheirWordsStayApart) {
+  const std::vector<std::string> groups[] = {
+      {"a", "b", "aa", "ab", "ba", "aaa", "aab", "aba", "baa", "abb"},
+      {"abcd", "abce", "bbcd", "abcde", "abdde", "abcdefgh", "abcdefgi", "bbcdefgh", "abcdXfgh"},
+      {"abcdefghi", "abcdefghj", "bbcdefghi", "abcdefghijklmnop", "abcdefghXjklmnop", "abcdefgh-ijklmnop"},
+      {"first8..middle-one..last8..", "first8..middle-two..last8..", "first8..middle-one..last8.", "first8..last8.."},
+      {std::string(40, 'x'), std::string(40, 'x') + "y", std::string(41, 'x'), "y" + std::string(40, 'x'),
+       std::string(20, 'x') + "y" + std::string(19, 'x')},
+      {"", "\x80", std::string(1, '\0'), std::string(2, '\0'), std::string(9, '\0')},
+  };
+  for (const auto& group : groups) {
+    NameTable names;
+    std::vector<NameId> ids;
+    for (const std::string& s : group) ids.push_back(names.intern(s));
+    ASSERT_EQ(names.size(), group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      SCOPED_TRACE(group[i]);
+      EXPECT_EQ(ids[i], i);
+      EXPECT_EQ(names.intern(group[i]), ids[i]);
+      EXPECT_EQ(names.find(group[i]), ids[i]);
+      EXPECT_EQ(names.text(ids[i]), group[i]);
+    }
+  }
+}
+
+TEST(NameTable, CopiesHoldTheirOwnTexts) {
+  NameTable names;
+  for (int i = 0; i < 1000; ++i) names.intern(numbered(i));
+  names.reserve(3000, 20000);
+  NameTable copy = names;
+  NameTable moved = std::move(names);
+  for (int i = 1000; i < 3000; ++i) EXPECT_EQ(copy.intern(numbered(i)), static_cast<NameId>(i));
+  for (NameId id = 0; id < 1000; ++id) {
+    EXPECT_EQ(moved.text(id), copy.text(id));
+    EXPECT_NE(moved.text(id).data(), copy.text(id).data());
+  }
+  EXPECT_EQ(moved.size(), 1000u);
+  EXPECT_EQ(copy.find("n2999"), 2999u);
+}
+
 TEST(NameTable, WidthCountsCodePoints) {
   NameTable names;
   EXPECT_EQ(names.width(names.intern("")), 0u);

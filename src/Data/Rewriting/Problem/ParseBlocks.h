@@ -74,7 +74,7 @@ inline constexpr char commentLabel[] = "comment";
 /// Follows a keyword in its block's label ("VAR block").
 inline constexpr char blockLabelSuffix[] = " block";
 /// What ends an identifier of a block, besides white space.
-inline constexpr char identTabooChars[] = "(),";
+using rewriting::identTabooChars;
 /// What ends a run of comment text.
 inline constexpr char commentTabooChars[] = "()";
 

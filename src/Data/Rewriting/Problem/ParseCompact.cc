@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Utils/Parse.h"
 #include "text/Utf8.h"
 #include "textio/Decode.h"
 
@@ -35,46 +36,39 @@ namespace rewriting::compact {
 
 namespace {
 
-// What a byte starts, in the reader's eyes.
+// What a byte starts, in the reader's eyes; the white-space set and the
+// identifier characters are those of the exact reader.
 enum Kind : std::uint8_t {
-  kIdent,   // a character of an identifier (or a byte within one)
-  kSpace,   // ASCII white space
-  kOpen,    // "("
-  kClose,   // ")"
-  kComma,   // ","
+  kIdent,       // a character of an identifier (or a byte within one)
+  kSpace,       // ASCII white space
+  kTaboo,       // one of `identTabooChars`
   kMaybeSpace,  // the first byte of a non-ASCII white-space character, or not
 };
 
 constexpr struct KindTable {
   Kind of[256] = {};
   constexpr KindTable() {
-    for (int c = 0; c < 256; ++c) of[c] = kIdent;
-    for (int c = 0x09; c <= 0x0D; ++c) of[c] = kSpace;
-    of[0x20] = kSpace;
-    of[static_cast<unsigned char>('(')] = kOpen;
-    of[static_cast<unsigned char>(')')] = kClose;
-    of[static_cast<unsigned char>(',')] = kComma;
-    for (int c : {0xC2, 0xE1, 0xE2, 0xE3}) of[c] = kMaybeSpace;
+    for (char32_t c = 0; c < 0x80; ++c) of[c] = isWhiteSpace(c) ? kSpace : isIdentChar(c) ? kIdent : kTaboo;
+    for (int b = 0x80; b < 0x100; ++b) of[b] = kIdent;
+    // No white-space character lies beyond U+FFFF, so every one is two or
+    // three bytes long.
+    for (char32_t c = 0x80; c < 0x10000; ++c)
+      if (isWhiteSpace(c)) of[c < 0x800 ? 0xC0 | c >> 6 : 0xE0 | c >> 12] = kMaybeSpace;
   }
 } kKinds;
 
 using Byte = unsigned char;
 
-// The length of the non-ASCII white-space character at `p` (U+00A0,
-// U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000), or 0. The text is
-// well-formed UTF-8, so `p` starts a character.
-inline std::size_t wideSpace(const Byte* p, const Byte* end) {
-  std::size_t left = static_cast<std::size_t>(end - p);
-  if (p[0] == 0xC2) return left >= 2 && p[1] == 0xA0 ? 2 : 0;
-  if (left < 3) return 0;
-  switch (p[0]) {
-    case 0xE1: return p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;
-    case 0xE2:
-      if (p[1] == 0x80) return (p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xAF ? 3 : 0;
-      return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;
-    case 0xE3: return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
-    default: return 0;
-  }
+// The length of the non-ASCII white-space character at `p`, whose first
+// byte is of kind `kMaybeSpace`, or 0. The text is well-formed UTF-8, so
+// `p` starts a character. Kept out of the loops that read names and white
+// space, which seldom call it: they take 2 to 5% fewer instructions so.
+[[gnu::noinline]] std::size_t wideSpace(const Byte* p, const Byte* end) {
+  const std::size_t n = p[0] < 0xE0 ? 2 : 3;
+  if (static_cast<std::size_t>(end - p) < n) return 0;
+  const char32_t c = n == 2 ? (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu)
+                            : (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  return isWhiteSpace(c) ? n : 0;
 }
 
 inline const Byte* skipSpaces(const Byte* p, const Byte* end) {
@@ -118,46 +112,6 @@ inline bool startsWith(const Byte* p, const Byte* end, std::string_view word) {
   return static_cast<std::size_t>(end - p) >= word.size() && std::memcmp(p, word.data(), word.size()) == 0;
 }
 
-inline std::uint64_t load8(const Byte* q) {
-  std::uint64_t w;
-  std::memcpy(&w, q, 8);
-  return w;
-}
-
-inline std::uint64_t load4(const Byte* q) {
-  std::uint32_t w;
-  std::memcpy(&w, q, 4);
-  return w;
-}
-
-// A name's bytes as words: `last` holds the last eight (or, for a shorter
-// name, all of them, packed so that names of one length give different
-// words), `first` the first eight of a longer name. Names up to 16 bytes
-// are equal exactly when their lengths and words are.
-struct NameKey {
-  std::uint64_t last;
-  std::uint64_t first;
-  std::uint64_t hash;
-};
-
-// The key of the name at [p, p + n); its hash is the product of the words
-// and the length with an odd constant, whose high bits pick the slot.
-inline NameKey nameKey(const Byte* p, std::size_t n) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  NameKey k{0, 0, n};
-  if (n > 8) {
-    k.first = load8(p);
-    k.last = load8(p + n - 8);
-    for (std::size_t i = 0; i + 8 < n; i += 8) k.hash = (k.hash ^ load8(p + i)) * kMul;
-  } else if (n >= 4) {
-    k.last = load4(p) << 32 | load4(p + n - 4);
-  } else {
-    k.last = static_cast<std::uint64_t>(p[0]) << 16 | static_cast<std::uint64_t>(p[n / 2]) << 8 | p[n - 1];
-  }
-  k.hash = (k.hash ^ k.last ^ (k.last >> 29)) * kMul;
-  return k;
-}
-
 // The nodes of a problem never exceed this count, so that every node and
 // every arity has a number.
 constexpr std::size_t kMaxNodes = UINT32_MAX - 1;
@@ -182,52 +136,13 @@ class Reader {
  private:
   // ---- names
 
-  // What the reader knows of a name, by its number.
-  struct Known {
-    std::uint64_t last;
-    std::uint64_t first;
-    std::uint32_t size;
-    bool isVariable;  // named by a VAR block read so far
-  };
-
   // The number of the name at [p, p + n), interned when it is new.
-  [[gnu::always_inline]] NameId name(const Byte* p, std::size_t n) {
-    const NameKey key = nameKey(p, n);
-    const auto tag = static_cast<std::uint32_t>(key.hash);
-    for (std::size_t i = key.hash >> shift_;; i = (i + 1) & mask_) {
-      std::uint64_t s = slots_[i];
-      if (s == 0) return add(p, n, key, i);
-      if ((s >> 32) != tag) continue;
-      auto id = static_cast<NameId>(s) - 1;
-      const Known& k = known_[id];
-      if (k.size == n && k.last == key.last && k.first == key.first &&
-          (n <= 16 || std::memcmp(p_.names.text(id).data() + 8, p + 8, n - 16) == 0))
-        return id;
-    }
+  NameId name(const Byte* p, std::size_t n) {
+    return p_.names.intern(std::string_view(reinterpret_cast<const char*>(p), n));
   }
 
-  [[gnu::noinline]] NameId add(const Byte* p, std::size_t n, const NameKey& key, std::size_t slot) {
-    NameId id = p_.names.intern(std::string_view(reinterpret_cast<const char*>(p), n));
-    known_.push_back({key.last, key.first, static_cast<std::uint32_t>(n), false});
-    slots_[slot] = (key.hash & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
-    if (2 * known_.size() > slots_.size()) grow();
-    return id;
-  }
-
-  // Twice the slots; the names are placed again in number order, so their
-  // texts are read front to back.
-  void grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    mask_ = slots_.size() - 1;
-    --shift_;
-    for (NameId id = 0; id < known_.size(); ++id) {
-      std::string_view t = p_.names.text(id);
-      std::uint64_t h = nameKey(reinterpret_cast<const Byte*>(t.data()), t.size()).hash;
-      std::size_t i = h >> shift_;
-      while (slots_[i] != 0) i = (i + 1) & mask_;
-      slots_[i] = (h & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
-    }
-  }
+  // Whether a VAR block read so far names `id`.
+  bool isVariable(NameId id) const { return id < isVariable_.size() && isVariable_[id]; }
 
   // ---- blocks
 
@@ -276,11 +191,10 @@ class Reader {
   const Byte* closing(const Byte* p) const {
     std::size_t depth = 0;
     for (; p < end_; ++p) {
-      Kind k = kKinds.of[*p];
-      if (k == kClose) {
+      if (*p == ')') {
         if (depth == 0) return p;
         --depth;
-      } else if (k == kOpen) {
+      } else if (*p == '(') {
         ++depth;
       }
     }
@@ -306,7 +220,11 @@ class Reader {
       return nullptr;
     }
     varBlocks_.push_back(mark);
-    for (std::size_t i = mark; i < varNames_.size(); ++i) known_[varNames_[i]].isVariable = true;
+    for (std::size_t i = mark; i < varNames_.size(); ++i) {
+      NameId x = varNames_[i];
+      if (x >= isVariable_.size()) isVariable_.resize(p_.names.size(), 0);
+      isVariable_[x] = 1;
+    }
     return p;
   }
 
@@ -492,7 +410,7 @@ class Reader {
         tooBig_ = true;
         return nullptr;
       }
-      if (known_[id].isVariable) {
+      if (isVariable(id)) {
         p_.nodes.push_back({id, variableArity});
       } else if (p < end_ && *p == '(') {
         open.push_back({p_.nodes.size(), 0});
@@ -534,7 +452,7 @@ class Reader {
   // newest block's; which is what merging the blocks one by one gives.
   void finish() {
     if (varBlocks_.empty()) return;
-    std::vector<std::uint8_t> seen(known_.size(), 0);
+    std::vector<std::uint8_t> seen(p_.names.size(), 0);
     const std::size_t newest = varBlocks_.back();
     p_.variables.reserve(varNames_.size());
     p_.variables.assign(varNames_.begin() + static_cast<std::ptrdiff_t>(newest), varNames_.end());
@@ -560,12 +478,7 @@ class Reader {
   const Byte* end_;
   Problem p_;
 
-  // The names met so far, as slots of an open-addressing table: the low
-  // half of the name's hash and its number + 1 (0: empty).
-  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(256, 0);
-  std::size_t mask_ = 255;
-  int shift_ = 64 - 8;  // the hash's high bits that pick a slot
-  std::vector<Known> known_;  // by number
+  std::vector<std::uint8_t> isVariable_;  // by number; names past its end are none
 
   std::vector<NameId> varNames_;      // the names of the VAR blocks read, in order
   std::vector<std::size_t> varBlocks_;  // where each block's names start

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/ParseCompactCheck.h"
+#include "text/Utf8.h"
 #include "textio/Decode.h"
 
 namespace rewriting::compact {
@@ -148,6 +149,22 @@ TEST(CompactReader, FallsBackOnlyWhereItCannotVouch) {
   EXPECT_FALSE(readProblem("(VAR \xED\xA0\x80)"));
   EXPECT_FALSE(readProblem("(VAR x)\xE2\x82"));
   EXPECT_TRUE(readProblem("(VAR \xF0\x9F\x98\x80)"));
+}
+
+// Every character whose first byte is also the first byte of a non-ASCII
+// white-space character, and every ASCII character, within names and
+// between them: white space exactly where the exact reader sees it.
+TEST(CompactReader, WhiteSpaceAndIdentifierCharactersAsTheExactReaderHasThem) {
+  std::vector<char32_t> chars;
+  for (char32_t c = 0; c < 0x80; ++c) chars.push_back(c);
+  for (char32_t c = 0x80; c < 0xC0; ++c) chars.push_back(c);  // first byte C2
+  for (char32_t c = 0x1000; c < 0x4000; ++c) chars.push_back(c);  // first bytes E1 to E3
+  for (char32_t c : chars) {
+    std::string ch;
+    text::appendUtf8(ch, c);
+    expectSameAsExact("(VAR a" + ch + "b)(RULES f(a" + ch + "b) -> a" + ch + "b" + ch + ")");
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 TEST(CompactReader, DeepTermsReadWithoutRecursing) {

@@ -1,126 +1,23 @@
 #include "Data/Rewriting/Term/Parse.h"
 
-#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
+#include "Data/Rewriting/Problem/CompactNames.h"
 #include "text/Scratch.h"
 #include "text/Utf8.h"
 #include "textio/Output.h"
 
 namespace rewriting::term {
 
-Ident identWST() { return ident("(),", {}); }
+Ident identWST() { return ident(identTabooChars, {}); }
 
 // ---------------------------------------------------------------------------
 // Variable sets
 
-namespace {
-
-std::uint64_t hashName(std::string_view s) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t n = s.size();
-  std::uint64_t h = 0x243F6A8885A308D3ull ^ n;
-  auto load8 = [](const unsigned char* q) {
-    std::uint64_t w;
-    std::memcpy(&w, q, 8);
-    return w;
-  };
-  auto load4 = [](const unsigned char* q) {
-    std::uint32_t w;
-    std::memcpy(&w, q, 4);
-    return static_cast<std::uint64_t>(w);
-  };
-  std::uint64_t w;
-  if (n >= 8) {
-    while (n > 8) {
-      h = (h ^ load8(p)) * kMul;
-      h ^= h >> 29;
-      p += 8;
-      n -= 8;
-    }
-    w = load8(p + n - 8);  // the last eight bytes, overlapping
-  } else if (n >= 4) {
-    w = load4(p) << 32 | load4(p + n - 4);
-  } else if (n > 0) {
-    w = static_cast<std::uint64_t>(p[0]) << 16 | static_cast<std::uint64_t>(p[n / 2]) << 8 | p[n - 1];
-  } else {
-    w = 0;
-  }
-  h = (h ^ w) * kMul;
-  h ^= h >> 32;
-  h *= kMul;
-  return h ^ (h >> 29);
-}
-
-}  // namespace
-
-namespace detail {
-
-// A hash table of distinct names: open addressing over a power-of-two
-// array of slots, each the high half of the name's hash and the name's
-// index plus one; never more than half full.
-class NameTable {
- public:
-  explicit NameTable(std::size_t expected = 0) {
-    std::size_t cap = 8;
-    while (cap < 2 * expected) cap *= 2;
-    slots_.assign(cap, 0);
-    mask_ = cap - 1;
-    names_.reserve(expected);
-  }
-
-  std::size_t size() const { return names_.size(); }
-  const std::vector<std::string>& names() const { return names_; }
-
-  // The index of `name` (whose hash is `h`), or -1.
-  std::ptrdiff_t find(std::string_view name, std::uint64_t h) const {
-    const auto tag = h >> 32;
-    for (std::uint64_t i = h & mask_;; i = (i + 1) & mask_) {
-      std::uint64_t s = slots_[i];
-      if (s == 0) return -1;
-      std::size_t k = static_cast<std::uint32_t>(s) - 1;
-      if ((s >> 32) == tag && names_[k] == name) return static_cast<std::ptrdiff_t>(k);
-    }
-  }
-
-  // Adds `name`, which is not there yet; yields its index.
-  std::size_t add(std::string_view name, std::uint64_t h) {
-    if (2 * (names_.size() + 1) > slots_.size()) grow();
-    names_.emplace_back(name);
-    place(h, names_.size());
-    return names_.size() - 1;
-  }
-
-  // Adds `name` unless it is there.
-  void insert(std::string_view name) {
-    std::uint64_t h = hashName(name);
-    if (find(name, h) < 0) add(name, h);
-  }
-
- private:
-  void place(std::uint64_t h, std::size_t index) {
-    std::uint64_t i = h & mask_;
-    while (slots_[i] != 0) i = (i + 1) & mask_;
-    slots_[i] = (h >> 32) << 32 | static_cast<std::uint32_t>(index);
-  }
-  void grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    mask_ = slots_.size() - 1;
-    for (std::size_t k = 0; k < names_.size(); ++k) place(hashName(names_[k]), k + 1);
-  }
-
-  std::vector<std::string> names_;
-  std::vector<std::uint64_t> slots_;
-  std::uint64_t mask_ = 0;
-};
-
-}  // namespace detail
-
 struct VariableSet::Layer {
-  explicit Layer(std::size_t expected) : table(expected) {}
-  detail::NameTable table;
+  compact::NameTable table;
+  std::size_t bytes = 0;  // at least those of the texts in `table`
 };
 
 class LeafCache {
@@ -129,8 +26,8 @@ class LeafCache {
     bool isVariable;
     std::optional<TextTerm> leaf;  // made when first needed
   };
-  detail::NameTable table;
-  std::vector<Entry> entries;
+  compact::NameTable table;
+  std::vector<Entry> entries;  // by number in `table`
 };
 
 std::shared_ptr<LeafCache> detail::newLeafCache() { return std::make_shared<LeafCache>(); }
@@ -146,36 +43,42 @@ std::shared_ptr<const VariableSet> VariableSet::extend(const std::shared_ptr<con
 
 std::shared_ptr<const VariableSet> VariableSet::extend(const std::shared_ptr<const VariableSet>& base,
                                                        const std::vector<const std::vector<std::string>*>& lists) {
-  std::size_t count = 0;
-  for (const auto* names : lists) count += names->size();
+  std::size_t count = 0, bytes = 0;
+  for (const auto* names : lists) {
+    count += names->size();
+    for (const std::string& n : *names) bytes += n.size();
+  }
   if (count == 0 && base) return base;
   auto out = std::make_shared<VariableSet>();
   if (base) out->layers_ = base->layers_;
   if (count == 0) return out;
-  auto layer = std::make_shared<Layer>(count);
-  for (const auto* names : lists)
-    for (const std::string& n : *names) layer->table.insert(n);
-  // Like the digits of a binary counter: a layer at least as big as the
-  // one below it is merged into it, so the layers halve in size upwards
-  // and each name is copied a logarithmic number of times.
-  std::shared_ptr<const Layer> top = std::move(layer);
-  while (!out->layers_.empty() && top->table.size() >= out->layers_.back()->table.size()) {
-    const Layer& below = *out->layers_.back();
-    auto merged = std::make_shared<Layer>(below.table.size() + top->table.size());
-    for (const std::string& n : below.table.names()) merged->table.insert(n);
-    for (const std::string& n : top->table.names()) merged->table.insert(n);
-    out->layers_.pop_back();
-    top = std::move(merged);
+  // Like the digits of a binary counter: the new names take in every layer
+  // below them that is no bigger than they and the layers above it, so the
+  // layers halve in size upwards and each name is copied a logarithmic
+  // number of times. The new names are counted with their repetitions.
+  std::size_t from = out->layers_.size();
+  while (from > 0 && count >= out->layers_[from - 1]->table.size()) {
+    --from;
+    count += out->layers_[from]->table.size();
+    bytes += out->layers_[from]->bytes;
   }
-  out->layers_.push_back(std::move(top));
+  auto layer = std::make_shared<Layer>();
+  layer->table.reserve(count, bytes);
+  layer->bytes = bytes;
+  for (std::size_t k = from; k < out->layers_.size(); ++k) {
+    const compact::NameTable& below = out->layers_[k]->table;
+    for (compact::NameId id = 0; id < below.size(); ++id) layer->table.intern(below.text(id));
+  }
+  for (const auto* names : lists)
+    for (const std::string& n : *names) layer->table.intern(n);
+  out->layers_.resize(from);
+  out->layers_.push_back(std::move(layer));
   return out;
 }
 
 bool VariableSet::contains(std::string_view name) const {
-  if (layers_.empty()) return false;
-  std::uint64_t h = hashName(name);
   for (const auto& layer : layers_)
-    if (layer->table.find(name, h) >= 0) return true;
+    if (layer->table.find(name)) return true;
   return false;
 }
 
@@ -212,17 +115,8 @@ using parsing::MessageKind;
 using parsing::Msg;
 using parsing::ReplyError;
 
-constexpr struct IdentTable {
-  bool ascii[128] = {};
-  constexpr IdentTable() {
-    for (char32_t c = 0; c < 128; ++c) ascii[c] = !isWhiteSpace(c) && c != U'(' && c != U')' && c != U',';
-  }
-} kIdent;
-
-inline bool isIdentChar(std::int32_t c) {
-  if (c < 0x80) return c >= 0 && kIdent.ascii[c];
-  return !isWhiteSpace(static_cast<char32_t>(c));
-}
+// Whether `c` (a character, or -1 at the end) may occur in an identifier.
+inline bool isIdentChar(std::int32_t c) { return c >= 0 && rewriting::isIdentChar(static_cast<char32_t>(c)); }
 
 inline Msg expect(std::string_view label) { return Msg::label(MessageKind::Expect, label); }
 inline Msg expectChar(char32_t c) { return Msg::charText(MessageKind::Expect, c); }
@@ -350,13 +244,10 @@ parsing::Reply<TextTerm> readTerm(const VariableSet& vars, LeafCache* leaves, In
     // opens an argument list.
     bool leaf = true;
     if (leaves) {
-      const std::uint64_t h = hashName(name);
-      std::ptrdiff_t k = leaves->table.find(name, h);
-      if (k < 0) {
-        k = static_cast<std::ptrdiff_t>(leaves->table.add(name, h));
+      const compact::NameId k = leaves->table.intern(name);
+      if (k == leaves->entries.size())
         leaves->entries.push_back(LeafCache::Entry{!vars.empty() && vars.contains(name), std::nullopt});
-      }
-      LeafCache::Entry& e = leaves->entries[static_cast<std::size_t>(k)];
+      LeafCache::Entry& e = leaves->entries[k];
       leaf = e.isVariable || c != U'(';
       if (leaf) {
         if (!e.leaf) e.leaf.emplace(e.isVariable ? TextTerm::Var(name) : TextTerm::Fun(name));

@@ -21,6 +21,34 @@ constexpr bool isWhiteSpace(char32_t c) {
   return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+/// A set of ASCII characters.
+struct AsciiSet {
+  bool has[0x80] = {};
+
+  constexpr void add(char32_t c) { has[c] = true; }
+  constexpr bool contains(char32_t c) const { return c < 0x80 && has[c]; }
+};
+
+/// The ASCII characters that may occur in an identifier whose taboo
+/// characters are `taboo` (UTF-8): those that are neither white space nor
+/// taboo.
+constexpr AsciiSet identAscii(std::string_view taboo) {
+  AsciiSet set;
+  for (char32_t c = 0; c < 0x80; ++c)
+    if (!isWhiteSpace(c) && taboo.find(static_cast<char>(c)) == std::string_view::npos) set.add(c);
+  return set;
+}
+
+/// What ends an identifier of the format besides white space.
+inline constexpr char identTabooChars[] = "(),";
+
+/// The ASCII characters that may occur in an identifier of the format.
+inline constexpr AsciiSet identAsciiChars = identAscii(identTabooChars);
+
+/// Whether `c` may occur in an identifier of the format: it is neither
+/// white space nor one of `identTabooChars`.
+constexpr bool isIdentChar(char32_t c) { return c < 0x80 ? identAsciiChars.contains(c) : !isWhiteSpace(c); }
+
 /// The white-space skip: every white-space character that follows, each
 /// expected as "space", the whole as "white space"; never fails. Behaves
 /// as label(skipMany(label(satisfy(isWhiteSpace), "space")), "white space")
@@ -64,11 +92,10 @@ struct Ident : parsing::ParserTag {
   using value_type = std::string;
   std::u32string tabooChars;
   std::vector<std::string> tabooWords;
-  // Bit c set: the ASCII character c may occur in an identifier.
-  std::uint64_t asciiIdent[2] = {0, 0};
+  AsciiSet ascii;  // the ASCII characters that may occur in one
 
   bool isIdentChar(char32_t c) const {
-    if (c < 0x80) return (asciiIdent[c >> 6] >> (c & 63)) & 1;
+    if (c < 0x80) return ascii.contains(c);
     return !isWhiteSpace(c) && tabooChars.find(c) == std::u32string::npos;
   }
 

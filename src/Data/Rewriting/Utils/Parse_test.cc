@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parsing/Testing.h"
@@ -83,6 +84,21 @@ TEST(Ident, LongestRunOfIdentifierCharacters) {
       {"blank first", of(id), " x", "fail empty\n(line 1, column 1):\nunexpected \" \""},
       {"end", of(id), "", "fail empty\n(line 1, column 1):\nunexpected end of input"},
   });
+}
+
+// The readers' identifier characters: all but white space and the taboo
+// characters, the same for an identifier reader over those characters.
+TEST(Ident, IdentifierCharactersOfTheFormat) {
+  EXPECT_EQ(std::string_view(identTabooChars), "(),");
+  const Ident id = ident(identTabooChars, {});
+  const Ident other = ident("x\u00e9", {});
+  for (char32_t c = 0; c < 0x3100; ++c) {
+    bool want = !isWhiteSpace(c) && c != U'(' && c != U')' && c != U',';
+    EXPECT_EQ(isIdentChar(c), want) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(id.isIdentChar(c), want) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(other.isIdentChar(c), !isWhiteSpace(c) && c != U'x' && c != 0xE9) << std::hex << static_cast<unsigned>(c);
+  }
+  EXPECT_TRUE(isIdentChar(0x1F600));
 }
 
 TEST(Ident, TabooWords) {
