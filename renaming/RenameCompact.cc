@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,16 +66,17 @@ std::vector<Arity> reservedArities(const Problem& p) {
 // signature or the symbols of its rules, in no particular order.
 std::vector<std::pair<NameId, Arity>> symbolEntries(const Problem& p) {
   // Most names have one arity: the first is kept per name, and only a
-  // further arity is listed apart.
+  // further arity goes to a set.
   std::vector<Arity> firstArity(p.names.size(), noArity);
   std::vector<std::pair<NameId, Arity>> out;
+  std::set<std::pair<NameId, Arity>> further;
   auto add = [&](NameId f, Arity n) {
     Arity& a = firstArity[f];
     if (a == noArity) {
       a = n;
       out.emplace_back(f, n);
     } else if (a != n) {
-      out.emplace_back(f, n);
+      further.emplace(f, n);
     }
   };
   if (p.signature) {
@@ -84,8 +86,7 @@ std::vector<std::pair<NameId, Arity>> symbolEntries(const Problem& p) {
       if (!n.isVar()) add(n.name, n.arity);
     });
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  out.insert(out.end(), further.begin(), further.end());
   return out;
 }
 
@@ -196,8 +197,8 @@ void renameProblem(const Problem& first, Problem& second) {
   // A name's candidates share its base, so the names fall into families
   // of one base each, and a family's new names depend on its own names
   // alone. A family with one name of the second problem keeps it when its
-  // first candidate is free; only the other families go through the
-  // renaming of texts. The family of a name is the number of its base.
+  // first candidate is free; only the other families go through the two
+  // stages. The family of a name is the number of its base.
   std::vector<NameId> family(names.size(), noName);
   auto familyOf = [&](NameId id) {
     if (family[id] == noName) {
@@ -205,66 +206,46 @@ void renameProblem(const Problem& first, Problem& second) {
       std::string_view b = base(text);
       family[id] = b.size() == text.size() ? id : names.intern(b);
     }
-    return family[id];
   };
   for (const auto& [f, n] : entries) familyOf(f);
   for (NameId x : variables) familyOf(x);
   for (NameId id = 0; id < kept.size(); ++id)
     if (kept[id]) familyOf(id);
-
   std::vector<char> isFamily(names.size(), 0);
   for (NameId id = 0; id < family.size(); ++id)
     if (family[id] != noName) isFamily[family[id]] = 1;
 
-  // The first problem's names that meet a family: each by its number in
-  // the first problem's table with the family it meets, and what it
-  // reserves by the number of the same text in the second one's table.
+  // What the first problem reserves, in the families it meets; its names
+  // there are added to the second problem's table.
+  Stages stages(names);
   const std::vector<Arity> firstArity = reservedArities(first);
   std::vector<char> isFirstVariable(first.names.size(), 0);
   for (NameId x : first.variables) isFirstVariable[x] = 1;
-  std::vector<Arity> reservedArity(names.size(), noArity);
-  std::vector<char> firstVariable(names.size(), 0);
-  std::vector<std::pair<NameId, NameId>> firstNames;
   for (NameId id = 0; id < first.names.size(); ++id) {
     if (firstArity[id] == noArity && !isFirstVariable[id]) continue;
     std::string_view text = first.names.text(id);
     auto fam = names.find(base(text));
-    if (!fam || !isFamily[*fam]) continue;
-    firstNames.emplace_back(id, *fam);
-    if (auto same = names.find(text)) {
-      if (firstArity[id] != noArity) reservedArity[*same] = firstArity[id];
-      if (isFirstVariable[id]) firstVariable[*same] = 1;
-    }
+    if (!fam || *fam >= isFamily.size() || !isFamily[*fam]) continue;
+    NameId same = names.intern(text);
+    stages.fit();
+    if (firstArity[id] != noArity) stages.reservedArity[same] = firstArity[id];
+    if (isFirstVariable[id]) stages.firstVariable[same] = 1;
   }
+  for (NameId id = 0; id < kept.size(); ++id) stages.kept[id] = kept[id];
 
   std::vector<std::uint32_t> members(names.size(), 0);
   std::vector<char> contested(names.size(), 0);
   for (const auto& [f, n] : entries) {
     ++members[family[f]];
-    Arity r = reservedArity[f];
-    if (firstVariable[f] || kept[f] || (r != noArity && r != n)) contested[family[f]] = 1;
+    Arity r = stages.reservedArity[f];
+    if (stages.firstVariable[f] || kept[f] || (r != noArity && r != n)) contested[family[f]] = 1;
   }
   for (NameId x : variables) {
     ++members[family[x]];
-    if (reservedArity[x] != noArity || kept[x]) contested[family[x]] = 1;
+    if (stages.reservedArity[x] != noArity || kept[x]) contested[family[x]] = 1;
   }
   for (NameId id = 0; id < members.size(); ++id)
     if (members[id] > 1) contested[id] = 1;
-
-  // The contested families, renamed as `freshFunSymbol` and then
-  // `freshVariable` rename, on numbers: the first problem's names in them
-  // and every candidate are added to the second problem's table.
-  Stages stages(names);
-  for (const auto& [id, fam] : firstNames) {
-    if (!contested[fam]) continue;
-    NameId same = names.intern(first.names.text(id));
-    stages.fit();
-    if (firstArity[id] != noArity) stages.reservedArity[same] = firstArity[id];
-    if (isFirstVariable[id]) stages.firstVariable[same] = 1;
-  }
-  stages.fit();
-  for (NameId id = 0; id < kept.size(); ++id)
-    if (kept[id] && contested[family[id]]) stages.kept[id] = 1;
 
   // Within a family, names in ascending order of their texts are names in
   // ascending order of length.
