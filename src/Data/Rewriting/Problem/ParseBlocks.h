@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Format.h"
 #include "Data/Rewriting/Problem/ParseState.h"
 #include "Data/Rewriting/Term/Parse.h"
 #include "Data/Rewriting/Utils/Parse.h"
@@ -37,38 +38,24 @@ using term::TextTerm;
 // ---------------------------------------------------------------------------
 // Words of the format
 
-/// Keyword of the VAR block.
-inline constexpr char varBlockName[] = "VAR";
-/// Keyword of the THEORY block.
-inline constexpr char theoryBlockName[] = "THEORY";
-/// First word of an equations entry of a THEORY block.
-inline constexpr char equationsKeyword[] = "EQUATIONS";
-/// Between the two sides of an equation.
-inline constexpr char equationSeparator[] = "==";
+// The keywords and arrows live in Format.h, shared with the writers.
+using format::varBlockName;
+using format::theoryBlockName;
+using format::equationsKeyword;
+using format::equationSeparator;
+using format::sigBlockName;
+using format::rulesBlockName;
+using format::weakArrow;
+using format::strictArrow;
+using format::strategyBlockName;
+using format::innermostKeyword;
+using format::outermostKeyword;
+using format::startTermBlockName;
+using format::constructorBasedKeyword;
+using format::fullKeyword;
+using format::commentBlockName;
 /// Label of the equations entry of a THEORY block.
 inline constexpr char equationsBlockLabel[] = "EQUATIONS block";
-/// Keyword of the SIG block.
-inline constexpr char sigBlockName[] = "SIG";
-/// Keyword of the RULES block.
-inline constexpr char rulesBlockName[] = "RULES";
-/// Arrow of a weak rule.
-inline constexpr char weakArrow[] = "->=";
-/// Arrow of a strict rule.
-inline constexpr char strictArrow[] = "->";
-/// Keyword of the STRATEGY block.
-inline constexpr char strategyBlockName[] = "STRATEGY";
-/// Strategy word for `Innermost`.
-inline constexpr char innermostKeyword[] = "INNERMOST";
-/// Strategy word for `Outermost`.
-inline constexpr char outermostKeyword[] = "OUTERMOST";
-/// Keyword of the STARTTERM block.
-inline constexpr char startTermBlockName[] = "STARTTERM";
-/// Start-term word for `BasicTerms`.
-inline constexpr char constructorBasedKeyword[] = "CONSTRUCTOR-BASED";
-/// Start-term word for `AllTerms`.
-inline constexpr char fullKeyword[] = "FULL";
-/// Keyword of the COMMENT block.
-inline constexpr char commentBlockName[] = "COMMENT";
 /// Label of the COMMENT block and of a bare block.
 inline constexpr char commentLabel[] = "comment";
 /// Follows a keyword in its block's label ("VAR block").
