@@ -19,33 +19,17 @@ using rewriting::compact::NameId;
 using rewriting::compact::NameTable;
 using rewriting::compact::Node;
 using rewriting::compact::Problem;
-using rewriting::compact::Rule;
-using rewriting::compact::TermRef;
+using rewriting::compact::forEachNode;
 
 constexpr NameId noName = UINT32_MAX;
 constexpr Arity noArity = INT64_MIN;
 
-// Calls `visit(node)` for every node of the rules `rs`, each side in
-// pre-order, left side first.
-template <class Visit>
-void eachNode(const Problem& p, const std::vector<Rule>& rs, Visit&& visit) {
-  for (const Rule& r : rs)
-    for (TermRef t : {r.lhs, r.rhs}) {
-      // A side ends where no argument is still to come.
-      std::uint64_t open = 1;
-      for (TermRef i = t; open > 0; ++i) {
-        const Node& n = p.nodes[i];
-        visit(n);
-        open = open - 1 + (n.isVar() ? 0 : n.arity);
-      }
-    }
-}
-
-// The same for the strict and then the weak rules.
+// Calls `visit(node)` for every node of the strict and then the weak
+// rules, each side in pre-order, left side first.
 template <class Visit>
 void eachRuleNode(const Problem& p, Visit&& visit) {
-  eachNode(p, p.strictRules, visit);
-  eachNode(p, p.weakRules, visit);
+  forEachNode(p.nodes, p.strictRules, visit);
+  forEachNode(p.nodes, p.weakRules, visit);
 }
 
 // The first problem's function symbols, each name with the arity of its
@@ -110,7 +94,7 @@ std::vector<char> keptNames(const Problem& p, const std::vector<std::pair<NameId
         for (NameId f : sp->symbols)
           if (!visited[f]) keep[f] = 1;
       } else {
-        eachNode(p, std::get<rewriting::compact::Equations>(entry).rules, visit);
+        forEachNode(p.nodes, std::get<rewriting::compact::Equations>(entry).rules, visit);
       }
     }
   return keep;
