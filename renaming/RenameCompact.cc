@@ -78,7 +78,7 @@ std::vector<std::pair<NameId, Arity>> symbolEntries(const Problem& p) {
 // symbols of its rules, theory and signature that are not the names of
 // `entries`, and the variables of its rules and equations that its
 // variable list leaves out.
-std::vector<char> keptNames(const Problem& p, const std::vector<std::pair<NameId, Arity>>& entries) {
+std::vector<char> keptByNumber(const Problem& p, const std::vector<std::pair<NameId, Arity>>& entries) {
   std::vector<char> visited(p.names.size(), 0);
   for (const auto& [f, n] : entries) visited[f] = 1;
   std::vector<char> listed(p.names.size(), 0);
@@ -170,13 +170,13 @@ struct Stages {
 
 }  // namespace
 
-void renameProblem(const Problem& first, Problem& second) {
+void renameInPlace(const Problem& first, Problem& second) {
   NameTable& names = second.names;
   const std::vector<std::pair<NameId, Arity>> entries = symbolEntries(second);
   std::vector<NameId> variables = second.variables;
   std::sort(variables.begin(), variables.end());
   variables.erase(std::unique(variables.begin(), variables.end()), variables.end());
-  const std::vector<char> kept = keptNames(second, entries);
+  const std::vector<char> kept = keptByNumber(second, entries);
 
   // A name's candidates share its base, so the names fall into families
   // of one base each, and a family's new names depend on its own names
