@@ -14,6 +14,8 @@
 namespace {
 
 using rewriting::Problem;
+using rewriting::compact::pageWidth;
+using rewriting::compact::ribbonFraction;
 using rewriting::Rule;
 using Name = std::string;
 using T = rewriting::Term<Name, Name>;
@@ -28,7 +30,7 @@ std::string named(const char* prefix, int i) {
 
 std::string write(const PS& p) {
   auto doc = rewriting::problem::prettyWST<Name, Name>(document::string, document::string, p);
-  return document::displayS(document::renderSmart(rewriting::compact::ribbonFraction, rewriting::compact::pageWidth, doc));
+  return document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc));
 }
 
 PS rulesProblem(int n) {
@@ -98,7 +100,7 @@ void renderOnly(benchmark::State& state, const PS& p) {
   auto doc = rewriting::problem::prettyWST<Name, Name>(document::string, document::string, p);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = document::displayS(document::renderSmart(rewriting::compact::ribbonFraction, rewriting::compact::pageWidth, doc));
+    std::string out = document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc));
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -126,7 +128,7 @@ void BM_SummaryDistinctNames100k(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto doc = rewriting::problem::prettyProblem<Name, Name>(document::string, document::string, p);
-    std::string out = document::displayS(document::renderSmart(rewriting::compact::ribbonFraction, rewriting::compact::pageWidth, doc));
+    std::string out = document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc));
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }

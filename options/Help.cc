@@ -142,7 +142,8 @@ std::vector<std::string> wrapWords(std::string_view s, long long limit) {
     if (piece.empty()) {
       // Blanks before the first word belong to the first piece.
       piece = pieces.empty() ? gap + std::string(word) : std::string(word);
-    } else if (static_cast<long long>(text::characterStarts(piece) + gap.size() + text::characterStarts(word)) < limit) {
+    } else if (static_cast<long long>(text::characterStarts(piece) + gap.size() + text::characterStarts(word)) <
+               limit) {
       piece += gap;
       piece += word;
     } else {

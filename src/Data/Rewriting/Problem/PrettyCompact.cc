@@ -1,10 +1,8 @@
 #include "Data/Rewriting/Problem/PrettyCompact.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,7 +22,8 @@ namespace {
 namespace format = problem::format;
 namespace layout = problem::layout;
 
-// The ribbon fraction is 1.0: a line may fill the page.
+// The room on a line is the page's: the writer's fit tests take no ribbon
+// narrower than the page.
 constexpr std::int64_t kPage = pageWidth;
 static_assert(ribbonFraction == 1.0f);
 
@@ -77,7 +76,8 @@ class SinkBuffer {
   static constexpr std::size_t kChunk = 64 * 1024;
   static constexpr std::size_t kLine = 4096;
 
-  explicit SinkBuffer(const Sink& sink) : sink_(sink), buf_(std::make_unique<char[]>(kChunk + kLine)), at_(buf_.get()) {}
+  explicit SinkBuffer(const Sink& sink)
+      : sink_(sink), buf_(std::make_unique<char[]>(kChunk + kLine)), at_(buf_.get()) {}
 
   void put(char c) {
     if (at_ == end()) flush();
@@ -155,8 +155,10 @@ class Writer {
           put(layout::wordBlock<format::startTermBlockName, format::constructorBasedKeyword>);
         break;
       case Block::Strategy:
-        if (p_.strategy == Strategy::Innermost) put(layout::wordBlock<format::strategyBlockName, format::innermostKeyword>);
-        if (p_.strategy == Strategy::Outermost) put(layout::wordBlock<format::strategyBlockName, format::outermostKeyword>);
+        if (p_.strategy == Strategy::Innermost)
+          put(layout::wordBlock<format::strategyBlockName, format::innermostKeyword>);
+        if (p_.strategy == Strategy::Outermost)
+          put(layout::wordBlock<format::strategyBlockName, format::outermostKeyword>);
         break;
       case Block::Var:
         put(layout::opening<format::varBlockName>);

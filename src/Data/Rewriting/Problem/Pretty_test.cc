@@ -334,7 +334,8 @@ TEST(ProblemSummary, ListsEverySection) {
 TEST(ProblemSummary, HeadingResetRestoresTheUnderlineAroundTheSummary) {
   PS p;
   std::string out =
-      render(kPage, document::underline(prettyProblem<std::string, std::string>(document::string, document::string, p)));
+      render(kPage,
+             document::underline(prettyProblem<std::string, std::string>(document::string, document::string, p)));
   EXPECT_EQ(out.substr(0, 33), "\x1b[4m\x1b[4mStart-Terms:\x1b[0m\x1b[4m all\n");
   EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
 }
