@@ -94,7 +94,8 @@ void runGeneral(benchmark::State& state, const Problem& compact) {
   for (auto _ : state) {
     auto doc = rewriting::problem::prettyWST<std::string, std::string>(document::string, document::string, p);
     bytes = 0;
-    document::displayS(document::renderSmart(1.0f, 400, doc), [&](std::string_view s) { bytes += s.size(); });
+    document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc),
+                       [&](std::string_view s) { bytes += s.size(); });
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }

@@ -1,5 +1,5 @@
 // Writing problems: documents built by the problem-format writer and the
-// summary, rendered at page width 400 as the tool does. Figures are bytes
+// summary, rendered at the page width of the tool. Figures are bytes
 // of output per second.
 
 #include <benchmark/benchmark.h>
@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/Pretty.h"
+#include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "document/Render.h"
 
 namespace {
 
 using rewriting::Problem;
+using rewriting::compact::pageWidth;
+using rewriting::compact::ribbonFraction;
 using rewriting::Rule;
 using Name = std::string;
 using T = rewriting::Term<Name, Name>;
@@ -27,7 +30,7 @@ std::string named(const char* prefix, int i) {
 
 std::string write(const PS& p) {
   auto doc = rewriting::problem::prettyWST<Name, Name>(document::string, document::string, p);
-  return document::displayS(document::renderSmart(1.0f, 400, doc));
+  return document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc));
 }
 
 PS rulesProblem(int n) {
@@ -97,7 +100,7 @@ void renderOnly(benchmark::State& state, const PS& p) {
   auto doc = rewriting::problem::prettyWST<Name, Name>(document::string, document::string, p);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = document::displayS(document::renderSmart(1.0f, 400, doc));
+    std::string out = document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc));
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -125,7 +128,7 @@ void BM_SummaryDistinctNames100k(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto doc = rewriting::problem::prettyProblem<Name, Name>(document::string, document::string, p);
-    std::string out = document::displayS(document::renderSmart(1.0f, 400, doc));
+    std::string out = document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc));
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }

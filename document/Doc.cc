@@ -222,22 +222,6 @@ const Doc& asciiChar(char c) {
   return table[static_cast<unsigned char>(c)];
 }
 
-// The number of code points, counted the way `text::nextUtf8` steps.
-std::int64_t codePoints(std::string_view s) {
-  std::size_t i = 0;
-  std::int64_t n = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-    } else {
-      text::nextUtf8(s, i);
-    }
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 Doc char_(char32_t c) {
@@ -251,7 +235,7 @@ Doc char_(char32_t c) {
 Doc text(std::string_view s) {
   if (s.empty()) return Doc();
   if (s.size() == 1 && static_cast<unsigned char>(s[0]) < 0x80) return asciiChar(s[0]);
-  return makeText(s, codePoints(s));
+  return makeText(s, static_cast<std::int64_t>(text::codePoints(s)));
 }
 
 Doc string(std::string_view s) {

@@ -126,7 +126,7 @@ Correspondence correspond(const TextProblem& second, const TextProblem& renamed)
 // `renamed` and be written as it is.
 void checkCompact(const rewriting::compact::Problem& first, rewriting::compact::Problem second,
                   const TextProblem& renamed, const char* which) {
-  renaming::renameProblem(first, second);
+  renaming::renameInPlace(first, second);
   auto d = rewriting::testing::problemDifference(renamed, rewriting::compact::toTextProblem(second));
   if (!d.empty()) fuzz::fail(std::string(which) + " is renamed otherwise: " + d);
   if (rewriting::compact::writeProblem(second) != rewriting::testing::written(renamed))

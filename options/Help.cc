@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "options/Complete.h"
+#include "text/Utf8.h"
 
 namespace options {
 namespace {
@@ -51,7 +52,7 @@ std::string usageLine(const Declaration& decl) {
 }
 
 void padTo(std::string& s, std::size_t width) {
-  std::size_t w = displayWidth(s);
+  std::size_t w = text::characterStarts(s);
   if (w < width) s.append(width - w, ' ');
 }
 
@@ -125,13 +126,6 @@ std::optional<HelpFormat> parseHelpFormat(std::string_view format) {
   return result;
 }
 
-std::size_t displayWidth(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::vector<std::string> wrapWords(std::string_view s, long long limit) {
   std::vector<std::string> pieces;
   std::string piece;
@@ -148,7 +142,8 @@ std::vector<std::string> wrapWords(std::string_view s, long long limit) {
     if (piece.empty()) {
       // Blanks before the first word belong to the first piece.
       piece = pieces.empty() ? gap + std::string(word) : std::string(word);
-    } else if (static_cast<long long>(displayWidth(piece) + gap.size() + displayWidth(word)) < limit) {
+    } else if (static_cast<long long>(text::characterStarts(piece) + gap.size() + text::characterStarts(word)) <
+               limit) {
       piece += gap;
       piece += word;
     } else {
@@ -171,8 +166,8 @@ std::string helpText(const Declaration& decl, std::size_t width) {
   auto lines = flagLines(decl);
   std::size_t w1 = 0, w2 = 0;
   for (const auto& l : lines) {
-    w1 = std::max(w1, displayWidth(l.shorts));
-    w2 = std::max(w2, displayWidth(l.longs));
+    w1 = std::max(w1, text::characterStarts(l.shorts));
+    w2 = std::max(w2, text::characterStarts(l.longs));
   }
   const std::size_t indent = w1 + w2 + 2;
   for (auto& l : lines) {

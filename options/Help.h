@@ -30,12 +30,9 @@ inline constexpr std::string_view kBadHelpFormat =
 /// word is not understood.
 std::optional<HelpFormat> parseHelpFormat(std::string_view format);
 
-/// The number of characters (code points) of UTF-8 text.
-std::size_t displayWidth(std::string_view s);
-
 /// Cuts `s` into pieces at runs of blanks, each piece shorter than `limit`
-/// characters unless it is a single word; blanks before the first word
-/// belong to the first piece.
+/// characters (`text::characterStarts`) unless it is a single word; blanks
+/// before the first word belong to the first piece.
 std::vector<std::string> wrapWords(std::string_view s, long long limit);
 
 /// The help screen as plain text wrapped at `width` columns.

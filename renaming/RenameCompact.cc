@@ -19,33 +19,17 @@ using rewriting::compact::NameId;
 using rewriting::compact::NameTable;
 using rewriting::compact::Node;
 using rewriting::compact::Problem;
-using rewriting::compact::Rule;
-using rewriting::compact::TermRef;
+using rewriting::compact::forEachNode;
 
 constexpr NameId noName = UINT32_MAX;
 constexpr Arity noArity = INT64_MIN;
 
-// Calls `visit(node)` for every node of the rules `rs`, each side in
-// pre-order, left side first.
-template <class Visit>
-void eachNode(const Problem& p, const std::vector<Rule>& rs, Visit&& visit) {
-  for (const Rule& r : rs)
-    for (TermRef t : {r.lhs, r.rhs}) {
-      // A side ends where no argument is still to come.
-      std::uint64_t open = 1;
-      for (TermRef i = t; open > 0; ++i) {
-        const Node& n = p.nodes[i];
-        visit(n);
-        open = open - 1 + (n.isVar() ? 0 : n.arity);
-      }
-    }
-}
-
-// The same for the strict and then the weak rules.
+// Calls `visit(node)` for every node of the strict and then the weak
+// rules, each side in pre-order, left side first.
 template <class Visit>
 void eachRuleNode(const Problem& p, Visit&& visit) {
-  eachNode(p, p.strictRules, visit);
-  eachNode(p, p.weakRules, visit);
+  forEachNode(p.nodes, p.strictRules, visit);
+  forEachNode(p.nodes, p.weakRules, visit);
 }
 
 // The first problem's function symbols, each name with the arity of its
@@ -94,7 +78,7 @@ std::vector<std::pair<NameId, Arity>> symbolEntries(const Problem& p) {
 // symbols of its rules, theory and signature that are not the names of
 // `entries`, and the variables of its rules and equations that its
 // variable list leaves out.
-std::vector<char> keptNames(const Problem& p, const std::vector<std::pair<NameId, Arity>>& entries) {
+std::vector<char> keptByNumber(const Problem& p, const std::vector<std::pair<NameId, Arity>>& entries) {
   std::vector<char> visited(p.names.size(), 0);
   for (const auto& [f, n] : entries) visited[f] = 1;
   std::vector<char> listed(p.names.size(), 0);
@@ -110,7 +94,7 @@ std::vector<char> keptNames(const Problem& p, const std::vector<std::pair<NameId
         for (NameId f : sp->symbols)
           if (!visited[f]) keep[f] = 1;
       } else {
-        eachNode(p, std::get<rewriting::compact::Equations>(entry).rules, visit);
+        forEachNode(p.nodes, std::get<rewriting::compact::Equations>(entry).rules, visit);
       }
     }
   return keep;
@@ -186,13 +170,13 @@ struct Stages {
 
 }  // namespace
 
-void renameProblem(const Problem& first, Problem& second) {
+void renameInPlace(const Problem& first, Problem& second) {
   NameTable& names = second.names;
   const std::vector<std::pair<NameId, Arity>> entries = symbolEntries(second);
   std::vector<NameId> variables = second.variables;
   std::sort(variables.begin(), variables.end());
   variables.erase(std::unique(variables.begin(), variables.end()), variables.end());
-  const std::vector<char> kept = keptNames(second, entries);
+  const std::vector<char> kept = keptByNumber(second, entries);
 
   // A name's candidates share its base, so the names fall into families
   // of one base each, and a family's new names depend on its own names

@@ -9,6 +9,6 @@ namespace renaming {
 /// Renames the function symbols and variables of `second` in place against
 /// the names that `first` reserves, exactly as `renameProblem` renames the
 /// general form; new names are added to `second`'s table.
-void renameProblem(const rewriting::compact::Problem& first, rewriting::compact::Problem& second);
+void renameInPlace(const rewriting::compact::Problem& first, rewriting::compact::Problem& second);
 
 }  // namespace renaming

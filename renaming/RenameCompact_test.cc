@@ -27,7 +27,7 @@ TextProblem read(const std::string& text) {
 std::string renamedCompact(const TextProblem& first, const TextProblem& second) {
   auto a = rewriting::compact::fromTextProblem(first);
   auto b = rewriting::compact::fromTextProblem(second);
-  renameProblem(a, b);
+  renameInPlace(a, b);
   return show(rewriting::compact::toTextProblem(b));
 }
 

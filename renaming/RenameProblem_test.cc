@@ -544,7 +544,7 @@ TEST(RenameProblem, DistinctNamesStayDistinctAndTheResultReadsBack) {
     for (const TextProblem* first : {&p1, &p2}) {
       TextProblem renamed = renameProblem(*first, p2);
       rewriting::compact::Problem compactSecond = rewriting::compact::fromTextProblem(p2);
-      renameProblem(rewriting::compact::fromTextProblem(*first), compactSecond);
+      renameInPlace(rewriting::compact::fromTextProblem(*first), compactSecond);
       EXPECT_EQ(show(rewriting::compact::toTextProblem(compactSecond)), show(renamed)) << "the compact form";
       Observed o = observe(p2, renamed);
       EXPECT_EQ(merged(o), "");

@@ -51,6 +51,30 @@ inline char32_t nextUtf8(std::string_view s, std::size_t& i) {
   return c;
 }
 
+/// The code points of `s` as `nextUtf8` steps through it, each ill-formed
+/// byte counting one: the width of a text in a laid-out document.
+inline std::size_t codePoints(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else {
+      nextUtf8(s, i);
+    }
+  }
+  return n;
+}
+
+/// The bytes of `s` that start a character, that is all but the
+/// continuation bytes (10xxxxxx): the characters of well-formed UTF-8
+/// counted without decoding, a stray continuation byte counting none. The
+/// width of a text on the help screen.
+inline std::size_t characterStarts(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 /// The code points of well-formed UTF-8 text.
 inline std::u32string fromUtf8(std::string_view s) {
   std::u32string out;

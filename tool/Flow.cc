@@ -75,7 +75,7 @@ KeptUntilExit* kept = nullptr;
 // Writes the second problem, renamed against the first, in the problem
 // format, and one line feed.
 textio::Result<void> writeRenamed(textio::Output& dest, KeptUntilExit& k) {
-  renaming::renameProblem(k.first, k.second);
+  renaming::renameInPlace(k.first, k.second);
   textio::Result<void> written;
   rewriting::compact::writeProblem(k.second, [&](std::string_view piece) {
     if (written) written = dest.write(piece);

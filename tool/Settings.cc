@@ -1,11 +1,17 @@
 #include "tool/Settings.h"
 
+#include <cstddef>
+
 namespace tool {
 namespace {
 
-// The record's fields in declaration order; the flags follow from their names.
-enum Field { Cops1, Cops2, Database, Output };
-constexpr const char* kFieldNames[] = {"cops1", "cops2", "database", "output"};
+// The flags in the order they are declared, which is the order of the
+// values read for them; each is named after the field it sets.
+enum Flag : std::size_t { Database, Output };
+constexpr const char* kFlagFields[] = {"database", "output"};
+
+// The positional slots, in order.
+enum Slot : std::size_t { Id1, Id2 };
 
 }  // namespace
 
@@ -14,13 +20,14 @@ options::Declaration settingsDeclaration(const std::string& program) {
   d.program = program;
   d.summary = "Renames function and variable symbols of COPS problems as needed.";
   d.flags = {
-      options::fieldFlag(kFieldNames[Database], options::ValueKind::Directory, "DIR",
+      options::fieldFlag(kFlagFields[Database], options::ValueKind::Directory, "DIR",
                          "Directory of COPS problems (default = ./)"),
-      options::fieldFlag(kFieldNames[Output], options::ValueKind::File, "FILE",
+      options::fieldFlag(kFlagFields[Output], options::ValueKind::File, "FILE",
                          "Output file (default output to stdout)"),
   };
-  // Both identifiers name problem files in the directory of the first flag.
-  d.positionals = {{"ID1", ".trs", 0}, {"ID2", ".trs", 0}};
+  // Both identifiers name problem files in the directory of the database
+  // flag.
+  d.positionals = {{"ID1", ".trs", Database}, {"ID2", ".trs", Database}};
   return d;
 }
 
@@ -31,10 +38,10 @@ SettingsOutcome getSettings(const std::string& program, const std::vector<std::s
   if (auto* failure = std::get_if<options::Failure>(&outcome)) return std::move(*failure);
   auto& v = std::get<options::Values>(outcome);
   Settings s;
-  s.cops1 = v.positionals[0];
-  s.cops2 = v.positionals[1];
-  if (v.values[0]) s.database = *v.values[0];
-  s.output = v.values[1];
+  s.cops1 = v.positionals[Id1];
+  s.cops2 = v.positionals[Id2];
+  if (v.values[Database]) s.database = *v.values[Database];
+  s.output = v.values[Output];
   return s;
 }
 

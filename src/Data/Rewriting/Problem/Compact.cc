@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+
+#include "text/Utf8.h"
 
 namespace rewriting::compact {
 
@@ -29,10 +32,10 @@ NameTable& NameTable::operator=(const NameTable& other) {
 }
 
 NameId NameTable::add(std::string_view text, const Key& key, std::size_t slot) {
+  if (entries_.size() >= maxNames || text.size() > std::numeric_limits<std::uint32_t>::max()) throw TooLarge();
   auto id = static_cast<NameId>(entries_.size());
-  std::uint32_t width = 0;
-  for (unsigned char c : text) width += (c & 0xC0) != 0x80;
-  entries_.push_back({key.last, key.first, store(text), static_cast<std::uint32_t>(text.size()), width});
+  entries_.push_back({key.last, key.first, store(text), static_cast<std::uint32_t>(text.size()),
+                      static_cast<std::uint32_t>(text::codePoints(text))});
   slots_[slot] = (key.hash & 0xFFFFFFFFu) << 32 | (static_cast<std::uint64_t>(id) + 1);
   if (2 * entries_.size() > slots_.size()) rehash(2 * slots_.size());
   return id;
@@ -92,28 +95,13 @@ std::vector<NameId> NameTable::inTextOrder() const {
   return ids;
 }
 
-TermRef termEnd(const std::vector<Node>& nodes, TermRef t) {
-  std::uint64_t open = 1;  // terms still to pass
-  TermRef i = t;
-  while (open > 0) {
-    const Node& n = nodes[i++];
-    open = open - 1 + (n.isVar() ? 0 : n.arity);
-  }
-  return i;
-}
-
 std::vector<NameId> symbols(const Problem& p) {
   std::vector<NameId> out;
-  auto side = [&](TermRef t) {
-    TermRef end = termEnd(p.nodes, t);
-    for (TermRef i = t; i < end; ++i)
-      if (!p.nodes[i].isVar()) out.push_back(p.nodes[i].name);
+  auto visit = [&](const Node& n) {
+    if (!n.isVar()) out.push_back(n.name);
   };
-  for (const auto* rs : {&p.strictRules, &p.weakRules})
-    for (const Rule& r : *rs) {
-      side(r.lhs);
-      side(r.rhs);
-    }
+  forEachNode(p.nodes, p.strictRules, visit);
+  forEachNode(p.nodes, p.weakRules, visit);
   return out;
 }
 
@@ -156,33 +144,41 @@ std::vector<TextRule> toTextRules(const Problem& p, const std::vector<Rule>& rs)
   return out;
 }
 
-// Appends the nodes of `t` in pre-order.
-TermRef addTerm(Problem& p, const rewriting::Term<std::string, std::string>& t) {
-  auto start = static_cast<TermRef>(p.nodes.size());
-  std::vector<const rewriting::Term<std::string, std::string>*> todo{&t};
-  while (!todo.empty()) {
-    const auto* u = todo.back();
-    todo.pop_back();
-    if (u->isVar()) {
-      p.nodes.push_back({p.names.intern(u->variable()), variableArity});
-      continue;
-    }
-    const auto& args = u->args();
-    p.nodes.push_back({p.names.intern(u->symbol()), static_cast<std::uint32_t>(args.size())});
-    for (std::size_t i = args.size(); i-- > 0;) todo.push_back(&args[i]);
-  }
-  return start;
-}
+// Appends the nodes of terms to a problem, no more than `limit` in all.
+struct NodeAdder {
+  Problem& p;
+  std::size_t limit;
 
-std::vector<Rule> addRules(Problem& p, const std::vector<TextRule>& rs) {
-  std::vector<Rule> out;
-  out.reserve(rs.size());
-  for (const TextRule& r : rs) {
-    TermRef lhs = addTerm(p, r.lhs);
-    out.push_back({lhs, addTerm(p, r.rhs)});
+  // The nodes of `t` in pre-order. Within the limit, the store's size and
+  // every arity fit in 32 bits.
+  TermRef term(const rewriting::Term<std::string, std::string>& t) {
+    auto start = static_cast<TermRef>(p.nodes.size());
+    std::vector<const rewriting::Term<std::string, std::string>*> todo{&t};
+    while (!todo.empty()) {
+      const auto* u = todo.back();
+      todo.pop_back();
+      if (p.nodes.size() >= limit) throw TooLarge();
+      if (u->isVar()) {
+        p.nodes.push_back({p.names.intern(u->variable()), variableArity});
+        continue;
+      }
+      const auto& args = u->args();
+      p.nodes.push_back({p.names.intern(u->symbol()), static_cast<std::uint32_t>(args.size())});
+      for (std::size_t i = args.size(); i-- > 0;) todo.push_back(&args[i]);
+    }
+    return start;
   }
-  return out;
-}
+
+  std::vector<Rule> rules(const std::vector<TextRule>& rs) {
+    std::vector<Rule> out;
+    out.reserve(rs.size());
+    for (const TextRule& r : rs) {
+      TermRef lhs = term(r.lhs);
+      out.push_back({lhs, term(r.rhs)});
+    }
+    return out;
+  }
+};
 
 }  // namespace
 
@@ -216,8 +212,9 @@ rewriting::Problem<std::string, std::string> toTextProblem(const Problem& p) {
   return q;
 }
 
-Problem fromTextProblem(const rewriting::Problem<std::string, std::string>& q) {
+Problem fromTextProblem(const rewriting::Problem<std::string, std::string>& q, std::size_t nodeLimit) {
   Problem p;
+  NodeAdder add{p, std::min(nodeLimit, maxNodes)};
   p.startTerms = q.startTerms;
   p.strategy = q.strategy;
   if (q.theory) {
@@ -229,12 +226,12 @@ Problem fromTextProblem(const rewriting::Problem<std::string, std::string>& q) {
         p.theory->push_back(std::move(out));
       } else {
         const auto& rs = std::get<rewriting::Equations<std::string, std::string>>(entry).rules;
-        p.theory->push_back(Equations{addRules(p, rs)});
+        p.theory->push_back(Equations{add.rules(rs)});
       }
     }
   }
-  p.strictRules = addRules(p, q.rules.strictRules);
-  p.weakRules = addRules(p, q.rules.weakRules);
+  p.strictRules = add.rules(q.rules.strictRules);
+  p.weakRules = add.rules(q.rules.weakRules);
   for (const auto& x : q.variables) p.variables.push_back(p.names.intern(x));
   if (q.signature) {
     p.signature.emplace();

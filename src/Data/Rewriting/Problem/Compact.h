@@ -8,6 +8,7 @@
 //   names: x f a        nodes: [f/2] [x var] [a/0] [x var]
 //   strictRules: {lhs = 0, rhs = 3}
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,8 +76,38 @@ struct Problem {
   std::vector<Node> nodes;
 };
 
+/// The most nodes a problem holds, so that every node index, the end of
+/// every term and every arity has a number below `variableArity`.
+inline constexpr std::size_t maxNodes = variableArity - 1;
+
+/// Calls `visit(node)` for each node of the term at `t`, in pre-order, and
+/// gives the index one past its last node.
+template <class Visit>
+TermRef forEachNode(const std::vector<Node>& nodes, TermRef t, Visit&& visit) {
+  // The term ends where no argument is still to come.
+  std::uint64_t open = 1;
+  TermRef i = t;
+  while (open > 0) {
+    const Node& n = nodes[i++];
+    visit(n);
+    open = open - 1 + (n.isVar() ? 0 : n.arity);
+  }
+  return i;
+}
+
+/// `forEachNode` over both sides of each of the rules `rs`, left side first.
+template <class Visit>
+void forEachNode(const std::vector<Node>& nodes, const std::vector<Rule>& rs, Visit&& visit) {
+  for (const Rule& r : rs) {
+    forEachNode(nodes, r.lhs, visit);
+    forEachNode(nodes, r.rhs, visit);
+  }
+}
+
 /// The index one past the last node of the term at `t`.
-TermRef termEnd(const std::vector<Node>& nodes, TermRef t);
+inline TermRef termEnd(const std::vector<Node>& nodes, TermRef t) {
+  return forEachNode(nodes, t, [](const Node&) {});
+}
 
 /// The function symbols of the strict and then the weak rules, one entry
 /// per occurrence (left side first, pre-order): the general problem's
@@ -90,7 +121,8 @@ rewriting::Term<std::string, std::string> toTextTerm(const Problem& p, TermRef t
 rewriting::Problem<std::string, std::string> toTextProblem(const Problem& p);
 
 /// The general problem over texts in compact form; `toTextProblem` gives
-/// it back.
-Problem fromTextProblem(const rewriting::Problem<std::string, std::string>& p);
+/// it back. `TooLarge` when it has more than `nodeLimit` nodes (a test
+/// lowers the limit) or too many or too long names for the name table.
+Problem fromTextProblem(const rewriting::Problem<std::string, std::string>& p, std::size_t nodeLimit = maxNodes);
 
 }  // namespace rewriting::compact

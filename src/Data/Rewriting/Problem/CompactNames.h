@@ -3,9 +3,12 @@
 // number. The problem's compact form, the fast reader and the term
 // reader's variable sets all hold their names in this one table.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,18 @@ namespace rewriting::compact {
 
 /// A name's number in its problem's `NameTable`.
 using NameId = std::uint32_t;
+
+/// The most names a table holds: their numbers stay below the largest
+/// `NameId`, which users of the table may take for no name.
+inline constexpr std::size_t maxNames = std::numeric_limits<NameId>::max();
+
+/// Thrown when a problem has more names or nodes, or a longer name, than
+/// its compact form can number. It is a `std::bad_alloc`: as when memory
+/// runs out, the problem cannot be held at all.
+class TooLarge : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "problem too large to be numbered in 32 bits"; }
+};
 
 /// The distinct names of one problem, function symbols and variables alike,
 /// each held once; numbers are given in the order names are first added.
@@ -26,7 +41,8 @@ class NameTable {
   NameTable& operator=(const NameTable&);
   ~NameTable();
 
-  /// The number of `text`, which is added when it is new.
+  /// The number of `text`, which is added when it is new; `TooLarge` when
+  /// the table is full or the text longer than 4 GB.
   // Always inline, with `keyOf`: the readers call it once per name they
   // read, and when the compiler leaves either out of a reader's loop,
   // reading takes 2 to 3% more instructions.
@@ -49,7 +65,7 @@ class NameTable {
   }
   /// The text of a held name; it stays valid as long as the table does.
   std::string_view text(NameId id) const { return {entries_[id].data, entries_[id].size}; }
-  /// The number of characters (code points) of a held name.
+  /// The width of a held name in a document (`text::codePoints`).
   std::uint32_t width(NameId id) const { return entries_[id].width; }
   /// How many names are held.
   std::size_t size() const { return entries_.size(); }

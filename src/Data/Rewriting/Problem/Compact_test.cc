@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ TEST(NameTable, WidthCountsCodePoints) {
   EXPECT_EQ(names.width(names.intern("")), 0u);
   EXPECT_EQ(names.width(names.intern("f'")), 2u);
   EXPECT_EQ(names.width(names.intern("\xce\xb1\xe2\x86\x92\xf0\x9f\x98\x80")), 3u);  // α→😀
+  // Ill-formed bytes count as a text document counts them: a lead byte
+  // with the bytes after it, a stray continuation byte as one.
+  EXPECT_EQ(names.width(names.intern("\xc3" "A")), 1u);
+  EXPECT_EQ(names.width(names.intern("a\x80")), 2u);
 }
 
 TEST(NameTable, TextOrderIsCodePointOrder) {
@@ -132,6 +137,20 @@ TEST(CompactProblem, DeepTermsConvertWithoutRecursing) {
   EXPECT_EQ(p.nodes.size(), 2u * (depth + 1));
   EXPECT_EQ(termEnd(p.nodes, 0), depth + 1u);
   EXPECT_TRUE(toTextTerm(p, 0) == t);
+}
+
+// A problem with more nodes than 32-bit indices can number is not
+// converted: the conversion stops with `TooLarge`, which the tool reports
+// as it reports memory running out. The limit is lowered to show it.
+TEST(CompactProblem, TooManyNodesAreRefused) {
+  TextProblem q;
+  std::vector<std::string> vars = {"x"};
+  q.variables = vars;
+  q.rules.strictRules = rules({"f(x, a) -> x"}, &vars);  // four nodes
+  q.rules.weakRules = rules({"a -> a"}, &vars);           // and two
+  EXPECT_EQ(fromTextProblem(q, 6).nodes.size(), 6u);
+  EXPECT_THROW(fromTextProblem(q, 5), TooLarge);
+  EXPECT_THROW(fromTextProblem(q, 0), std::bad_alloc);
 }
 
 }  // namespace

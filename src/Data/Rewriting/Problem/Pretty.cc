@@ -1,11 +1,15 @@
 #include "Data/Rewriting/Problem/Pretty.h"
 
+#include <cstdint>
+
 namespace rewriting::problem {
 
 document::Doc block(std::string_view name, document::Doc body) {
+  // The keyword, aligned after the "(", stands one column in already.
+  constexpr auto kNest = static_cast<std::int64_t>(layout::bodyIndent) - 1;
   return document::hcat({document::char_(U'('),
                          document::align(document::nest(
-                             3, document::hcat({document::text(name), document::linebreak(), std::move(body)}))),
+                             kNest, document::hcat({document::text(name), document::linebreak(), std::move(body)}))),
                          document::linebreak(), document::char_(U')'), document::linebreak()});
 }
 

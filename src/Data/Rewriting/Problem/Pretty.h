@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Format.h"
+#include "Data/Rewriting/Problem/PrettyLayout.h"
 #include "Data/Rewriting/Problem/Type.h"
 #include "Data/Rewriting/Rule/Pretty.h"
 #include "Data/Rewriting/Term/Pretty.h"
@@ -21,8 +23,8 @@
 namespace rewriting::problem {
 
 /// One block of the problem format: "(" and `name`, the body on the next
-/// line indented 4 from the "(", and ")" on a line of its own, followed by
-/// a line break.
+/// line indented `layout::bodyIndent` from the "(", and ")" on a line of
+/// its own, followed by a line break.
 document::Doc block(std::string_view name, document::Doc body);
 
 namespace detail {
@@ -105,43 +107,68 @@ document::Doc heading(std::string_view name, document::Doc body);
 
 }  // namespace detail
 
-/// The problem in the problem format, names written by `fun` and `var`.
-/// Blocks in the order STARTTERM, STRATEGY, VAR, THEORY, SIG, RULES,
-/// COMMENT, so that the variables of a theory's equations are declared
-/// before them.
+/// The problem in the problem format, names written by `fun` and `var`,
+/// its blocks in `layout::blockOrder`.
 template <class F, class V>
 document::Doc prettyWST(const Printer<std::type_identity_t<F>>& fun, const Printer<std::type_identity_t<V>>& var,
                         const Problem<F, V>& p) {
+  using layout::Block;
   std::vector<document::Doc> parts;
-  if (p.startTerms == StartTerms::BasicTerms) parts.push_back(block("STARTTERM", document::text("CONSTRUCTOR-BASED")));
-  if (p.strategy == Strategy::Innermost) parts.push_back(block("STRATEGY", document::text("INNERMOST")));
-  if (p.strategy == Strategy::Outermost) parts.push_back(block("STRATEGY", document::text("OUTERMOST")));
-  parts.push_back(block("VAR", document::align(document::fillSep(detail::each<V>(p.variables, var)))));
-  if (p.theory) {
-    std::vector<document::Doc> entries;
-    entries.reserve(p.theory->size());
-    for (const auto& entry : *p.theory) {
-      if (const auto* sp = std::get_if<SymbolProperty<F>>(&entry)) {
-        entries.push_back(block(sp->name, document::align(document::fillSep(detail::each<F>(sp->symbols, fun)))));
-      } else {
-        const auto& eqs = std::get<Equations<F, V>>(entry).rules;
-        entries.push_back(block("EQUATIONS", document::vcat(detail::rules<F, V>(eqs, document::text("=="), fun, var))));
+  for (Block b : layout::blockOrder) {
+    switch (b) {
+      case Block::StartTerm:
+        if (p.startTerms == StartTerms::BasicTerms)
+          parts.push_back(block(format::startTermBlockName, document::text(format::constructorBasedKeyword)));
+        break;
+      case Block::Strategy:
+        if (p.strategy == Strategy::Innermost)
+          parts.push_back(block(format::strategyBlockName, document::text(format::innermostKeyword)));
+        if (p.strategy == Strategy::Outermost)
+          parts.push_back(block(format::strategyBlockName, document::text(format::outermostKeyword)));
+        break;
+      case Block::Var:
+        parts.push_back(
+            block(format::varBlockName, document::align(document::fillSep(detail::each<V>(p.variables, var)))));
+        break;
+      case Block::Theory:
+        if (p.theory) {
+          std::vector<document::Doc> entries;
+          entries.reserve(p.theory->size());
+          for (const auto& entry : *p.theory) {
+            if (const auto* sp = std::get_if<SymbolProperty<F>>(&entry)) {
+              entries.push_back(
+                  block(sp->name, document::align(document::fillSep(detail::each<F>(sp->symbols, fun)))));
+            } else {
+              const auto& eqs = std::get<Equations<F, V>>(entry).rules;
+              entries.push_back(block(format::equationsKeyword,
+                                      document::vcat(detail::rules<F, V>(
+                                          eqs, document::text(format::equationSeparator), fun, var))));
+            }
+          }
+          parts.push_back(block(format::theoryBlockName, document::align(document::vcat(std::move(entries)))));
+        }
+        break;
+      case Block::Sig:
+        if (p.signature) {
+          std::vector<document::Doc> sig;
+          sig.reserve(p.signature->size());
+          for (const auto& [f, a] : *p.signature)
+            sig.push_back(document::hcat(
+                {document::char_(U'('), fun(f), document::space(), document::int_(a), document::char_(U')')}));
+          parts.push_back(block(format::sigBlockName, document::align(document::fillSep(std::move(sig)))));
+        }
+        break;
+      case Block::Rules: {
+        auto rs = detail::rules<F, V>(p.rules.strictRules, document::text(format::strictArrow), fun, var);
+        rs = detail::rules<F, V>(p.rules.weakRules, document::text(format::weakArrow), fun, var, std::move(rs));
+        parts.push_back(block(format::rulesBlockName, document::align(document::vcat(std::move(rs)))));
+        break;
       }
+      case Block::Comment:
+        if (p.comment) parts.push_back(block(format::commentBlockName, document::text(*p.comment)));
+        break;
     }
-    parts.push_back(block("THEORY", document::align(document::vcat(std::move(entries)))));
   }
-  if (p.signature) {
-    std::vector<document::Doc> sig;
-    sig.reserve(p.signature->size());
-    for (const auto& [f, a] : *p.signature)
-      sig.push_back(
-          document::hcat({document::char_(U'('), fun(f), document::space(), document::int_(a), document::char_(U')')}));
-    parts.push_back(block("SIG", document::align(document::fillSep(std::move(sig)))));
-  }
-  auto rs = detail::rules<F, V>(p.rules.strictRules, document::text("->"), fun, var);
-  rs = detail::rules<F, V>(p.rules.weakRules, document::text("->="), fun, var, std::move(rs));
-  parts.push_back(block("RULES", document::align(document::vcat(std::move(rs)))));
-  if (p.comment) parts.push_back(block("COMMENT", document::text(*p.comment)));
   return document::hcat(std::move(parts));
 }
 
@@ -181,13 +208,14 @@ document::Doc prettyProblem(const Printer<std::type_identity_t<F>>& fun, const P
                                           document::align(detail::commaList(detail::each<F>(sp->symbols, fun)))}));
       } else {
         const auto& eqs = std::get<Equations<F, V>>(entry).rules;
-        entries.push_back(document::align(document::vcat(detail::rules<F, V>(eqs, document::text("=="), fun, var))));
+        entries.push_back(document::align(
+            document::vcat(detail::rules<F, V>(eqs, document::text(format::equationSeparator), fun, var))));
       }
     }
     theory = detail::heading("Theory", document::align(document::vcat(std::move(entries))));
   }
-  auto rs = detail::rules<F, V>(p.rules.strictRules, document::text("->"), fun, var);
-  rs = detail::rules<F, V>(p.rules.weakRules, document::text("->="), fun, var, std::move(rs));
+  auto rs = detail::rules<F, V>(p.rules.strictRules, document::text(format::strictArrow), fun, var);
+  rs = detail::rules<F, V>(p.rules.weakRules, document::text(format::weakArrow), fun, var, std::move(rs));
   document::Doc rules = detail::heading("Rules", document::align(document::vcat(std::move(rs))));
   document::Doc comment;
   if (p.comment) comment = detail::heading("Comment", document::text(*p.comment));

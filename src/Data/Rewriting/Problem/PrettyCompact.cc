@@ -1,35 +1,31 @@
 #include "Data/Rewriting/Problem/PrettyCompact.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Format.h"
 #include "Data/Rewriting/Problem/Pretty.h"
+#include "Data/Rewriting/Problem/PrettyLayout.h"
 #include "Data/Rewriting/Term/Pretty.h"
 #include "document/Applications.h"
 #include "document/Doc.h"
 #include "document/Render.h"
-#include "text/Utf8.h"
 
 namespace rewriting::compact {
 
 namespace {
 
-// The page width the tool lays problems out at; the ribbon is the page.
-constexpr std::int64_t kPage = 400;
+namespace format = problem::format;
+namespace layout = problem::layout;
 
-// The width of a text document of `s`: its code points, stepped as
-// `text::nextUtf8` steps them, ill-formed bytes included.
-std::uint64_t textWidth(std::string_view s) {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) text::nextUtf8(s, i);
-  return n;
-}
+// The room on a line is the page's: the writer's fit tests take no ribbon
+// narrower than the page.
+constexpr std::int64_t kPage = pageWidth;
+static_assert(ribbonFraction == 1.0f);
 
 // A name as the writer copies it.
 struct Name {
@@ -40,7 +36,8 @@ struct Name {
   std::string_view view() const { return {text, size}; }
 };
 
-// Copies of a problem's names, one after the other, with their widths.
+// Copies of a problem's names, one after the other, with their widths in
+// a document.
 class Names {
  public:
   static constexpr std::size_t kPad = 16;
@@ -53,10 +50,9 @@ class Names {
     for (NameId id = 0; id < names_.size(); ++id) {
       std::string_view s = table.text(id);
       if (!s.empty()) std::memcpy(at, s.data(), s.size());
-      if (s.size() > std::numeric_limits<std::uint32_t>::max() || s.find('\n') != std::string_view::npos) {
-        texts_ = false;
-      }
-      names_[id] = Name{at, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(textWidth(s))};
+      if (s.find('\n') != std::string_view::npos) texts_ = false;
+      // The table holds no text longer than 32 bits can count.
+      names_[id] = Name{at, static_cast<std::uint32_t>(s.size()), table.width(id)};
       at += s.size();
     }
   }
@@ -64,7 +60,7 @@ class Names {
   const Name& operator[](NameId id) const { return names_[id]; }
 
   // Whether `document::string` makes a plain text of every name (it makes a
-  // line break of a line feed), and every name is held here whole.
+  // line break of a line feed).
   bool texts() const { return texts_; }
 
  private:
@@ -75,12 +71,13 @@ class Names {
 
 // Gathers the text into chunks for the sink. A line of a rule is written
 // straight into the chunk, into room that `line` guarantees.
-class Output {
+class SinkBuffer {
  public:
   static constexpr std::size_t kChunk = 64 * 1024;
   static constexpr std::size_t kLine = 4096;
 
-  explicit Output(const Sink& sink) : sink_(sink), buf_(std::make_unique<char[]>(kChunk + kLine)), at_(buf_.get()) {}
+  explicit SinkBuffer(const Sink& sink)
+      : sink_(sink), buf_(std::make_unique<char[]>(kChunk + kLine)), at_(buf_.get()) {}
 
   void put(char c) {
     if (at_ == end()) flush();
@@ -97,12 +94,6 @@ class Output {
     }
     if (!s.empty()) std::memcpy(at_, s.data(), s.size());
     at_ += s.size();
-  }
-
-  void spaces(std::int64_t n) {
-    static constexpr char kSpaces[] = "                                                                ";
-    constexpr auto kRun = static_cast<std::int64_t>(sizeof kSpaces - 1);
-    for (; n > 0; n -= kRun) put(std::string_view(kSpaces, static_cast<std::size_t>(std::min(n, kRun))));
   }
 
   // Where the next text goes, with `kLine` bytes of room after it.
@@ -137,61 +128,96 @@ static_assert(2 * kDepth > kPage && kDepth + 2 + static_cast<int>(Names::kPad) <
 
 class Writer {
  public:
-  Writer(const Problem& p, const Names& names, Output& out) : p_(p), names_(names), out_(out) {}
+  Writer(const Problem& p, const Names& names, SinkBuffer& out) : p_(p), names_(names), out_(out) {}
 
   void problem() {
-    if (p_.startTerms == StartTerms::BasicTerms) out_.put("(STARTTERM\n    CONSTRUCTOR-BASED\n)\n");
-    if (p_.strategy == Strategy::Innermost) out_.put("(STRATEGY\n    INNERMOST\n)\n");
-    if (p_.strategy == Strategy::Outermost) out_.put("(STRATEGY\n    OUTERMOST\n)\n");
-    out_.put("(VAR\n    ");
-    symbolList(p_.variables, 4);
-    out_.put("\n)\n");
-    if (p_.theory) theory(*p_.theory);
-    if (p_.signature) signature(*p_.signature);
-    out_.put("(RULES\n");
-    std::size_t written = 0;
-    ruleList(p_.strictRules, "->", 4, written);
-    ruleList(p_.weakRules, "->=", 4, written);
-    if (written == 0) out_.spaces(4);
-    out_.put("\n)\n");
-    if (p_.comment) {
-      out_.put("(COMMENT\n    ");
-      out_.put(*p_.comment);
-      out_.put("\n)\n");
-    }
+    for (layout::Block b : layout::blockOrder) block(b);
   }
 
  private:
-  // Each entry a block in column 4, a line of indentation after each.
-  void theory(const std::vector<Theory>& entries) {
-    out_.put("(THEORY\n    ");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i > 0) out_.put("\n    ");
-      out_.put('(');
-      if (const auto* sp = std::get_if<SymbolProperty>(&entries[i])) {
-        out_.put(sp->name);
-        out_.put("\n        ");
-        symbolList(sp->symbols, 8);
-      } else {
-        out_.put("EQUATIONS\n");
+  // The columns of the body of a block at the left margin, of the "(" of
+  // an entry of THEORY, and of the entry's body.
+  static constexpr std::size_t kBody = layout::bodyIndent;
+  static constexpr std::size_t kEntry = kBody;
+  static constexpr std::size_t kEntryBody = kEntry + layout::bodyIndent;
+
+  void put(std::string_view s) { out_.put(s); }
+  template <std::size_t N>
+  void put(const layout::Literal<N>& s) {
+    out_.put(s.view());
+  }
+
+  void block(layout::Block b) {
+    using layout::Block;
+    switch (b) {
+      case Block::StartTerm:
+        if (p_.startTerms == StartTerms::BasicTerms)
+          put(layout::wordBlock<format::startTermBlockName, format::constructorBasedKeyword>);
+        break;
+      case Block::Strategy:
+        if (p_.strategy == Strategy::Innermost)
+          put(layout::wordBlock<format::strategyBlockName, format::innermostKeyword>);
+        if (p_.strategy == Strategy::Outermost)
+          put(layout::wordBlock<format::strategyBlockName, format::outermostKeyword>);
+        break;
+      case Block::Var:
+        put(layout::opening<format::varBlockName>);
+        symbolList(p_.variables, kBody);
+        put(layout::closing<>);
+        break;
+      case Block::Theory:
+        if (p_.theory) theory(*p_.theory);
+        break;
+      case Block::Sig:
+        if (p_.signature) signature(*p_.signature);
+        break;
+      case Block::Rules: {
+        put(layout::opening<format::rulesBlockName>);
         std::size_t written = 0;
-        ruleList(std::get<Equations>(entries[i]).rules, "==", 8, written);
-        if (written == 0) out_.spaces(8);
+        ruleList<kBody>(p_.strictRules, format::strictArrow, written);
+        ruleList<kBody>(p_.weakRules, format::weakArrow, written);
+        put(layout::closing<>);
+        break;
       }
-      out_.put("\n    )\n    ");
+      case Block::Comment:
+        if (p_.comment) {
+          put(layout::opening<format::commentBlockName>);
+          put(*p_.comment);
+          put(layout::closing<>);
+        }
+        break;
     }
-    out_.put("\n)\n");
+  }
+
+  // Each entry a block of its own, a line of blanks after each.
+  void theory(const std::vector<Theory>& entries) {
+    put(layout::opening<format::theoryBlockName>);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0) put(layout::newLine<kEntry>);
+      if (const auto* sp = std::get_if<SymbolProperty>(&entries[i])) {
+        out_.put('(');
+        put(sp->name);
+        put(layout::newLine<kEntryBody>);
+        symbolList(sp->symbols, kEntryBody);
+      } else {
+        put(layout::opening<format::equationsKeyword, kEntry>);
+        std::size_t written = 0;
+        ruleList<kEntryBody>(std::get<Equations>(entries[i]).rules, format::equationSeparator, written);
+      }
+      put(layout::closing<kEntry>);
+    }
+    put(layout::closing<>);
   }
 
   void signature(const std::vector<std::pair<NameId, Arity>>& sig) {
-    out_.put("(SIG\n    ");
-    std::int64_t col = 4;
+    put(layout::opening<format::sigBlockName>);
+    std::int64_t col = kBody;
     for (std::size_t i = 0; i < sig.size(); ++i) {
       const Name& f = names_[sig[i].first];
       char digits[24];
       auto [end, ec] = std::to_chars(digits, digits + sizeof digits, sig[i].second);
       std::string_view arity(digits, static_cast<std::size_t>(end - digits));
-      char* o = separator(col, std::int64_t{f.width} + static_cast<std::int64_t>(arity.size()) + 3, 4, i == 0);
+      char* o = separator(col, std::int64_t{f.width} + static_cast<std::int64_t>(arity.size()) + 3, kBody, i == 0);
       if (f.size > kShortItem) {
         out_.commit(o);
         out_.put('(');
@@ -208,12 +234,12 @@ class Writer {
       *o++ = ')';
       out_.commit(o);
     }
-    out_.put("\n)\n");
+    put(layout::closing<>);
   }
 
   // Names filled into lines from column `indent`.
-  void symbolList(const std::vector<NameId>& ids, int indent) {
-    std::int64_t col = indent;
+  void symbolList(const std::vector<NameId>& ids, std::size_t indent) {
+    std::int64_t col = static_cast<std::int64_t>(indent);
     for (std::size_t i = 0; i < ids.size(); ++i) {
       const Name& n = names_[ids[i]];
       char* o = separator(col, n.width, indent, i == 0);
@@ -228,8 +254,8 @@ class Writer {
   }
 
   // Items of filled lists up to this many bytes are written in the room
-  // that `Output::line` keeps, with their separator.
-  static constexpr std::size_t kShortItem = Output::kLine - 64;
+  // that `SinkBuffer::line` keeps, with their separator.
+  static constexpr std::size_t kShortItem = SinkBuffer::kLine - 64;
 
   // Writes what stands before an item `width` wide in a filled list, unless
   // it is the first: a space when the item still ends on the page, else a
@@ -237,7 +263,7 @@ class Writer {
   // returned. The renderer's fit test for the space ends at the next line
   // break of the list, which is no deeper than the line, so the item alone
   // decides.
-  char* separator(std::int64_t& col, std::int64_t width, int indent, bool first) {
+  char* separator(std::int64_t& col, std::int64_t width, std::size_t indent, bool first) {
     char* o = out_.line();
     if (first) {
       col += width;
@@ -246,33 +272,32 @@ class Writer {
       col += 1 + width;
     } else {
       *o++ = '\n';
-      std::memset(o, ' ', static_cast<std::size_t>(indent));
+      std::memset(o, ' ', indent);
       o += indent;
-      col = indent + width;
+      col = static_cast<std::int64_t>(indent) + width;
     }
     return o;
   }
 
-  // The rules one per line from column `indent`; `written` counts the
-  // rules of the block so far.
-  void ruleList(const std::vector<Rule>& rs, std::string_view arrow, int indent, std::size_t& written) {
+  // The rules one per line at column `Indent`, where the line of the first
+  // one of the block is already indented; `written` counts the rules of the
+  // block so far.
+  template <std::size_t Indent>
+  void ruleList(const std::vector<Rule>& rs, std::string_view arrow, std::size_t& written) {
     for (const Rule& r : rs) {
-      if (written++ > 0) out_.put('\n');
-      if (!flatRule(r, arrow, indent)) brokenRule(r, arrow, indent);
+      if (written++ > 0) put(layout::newLine<Indent>);
+      if (!flatRule(r, arrow, Indent)) brokenRule(r, arrow, Indent);
     }
   }
 
-  // The rule on one line, when its one-line form ends on the page; false,
-  // with nothing written, otherwise. Such a line passes every fit test in
-  // the rule: each test ends at the line break after the rule, which is
-  // never deeper than the rule's column.
-  bool flatRule(const Rule& r, std::string_view arrow, int indent) {
-    char* const start = out_.line();
-    const char* const stop = start + Output::kLine - kTail;
-    char* o = start;
-    std::memset(o, ' ', static_cast<std::size_t>(indent));
-    o += indent;
-    std::int64_t budget = kPage - indent - static_cast<std::int64_t>(arrow.size()) - 2;
+  // The rule on one line from column `indent`, when its one-line form ends
+  // on the page; false, with nothing written, otherwise. Such a line passes
+  // every fit test in the rule: each test ends at the line break after the
+  // rule, which is never deeper than the rule's column.
+  bool flatRule(const Rule& r, std::string_view arrow, std::size_t indent) {
+    char* o = out_.line();
+    const char* const stop = o + SinkBuffer::kLine - kTail;
+    std::int64_t budget = kPage - static_cast<std::int64_t>(indent) - static_cast<std::int64_t>(arrow.size()) - 2;
     o = flatTerm(r.lhs, o, stop, budget);
     if (!o) return false;
     *o++ = ' ';
@@ -332,18 +357,20 @@ class Writer {
   }
 
   // The rule's document, as the rule printer builds it, laid out by the
-  // renderer. The rule starts a line of the block at `indent`, and every
-  // fit test in it ends at the line break after it; laid out alone after
-  // a line break to the same indentation, it takes the same lines.
-  void brokenRule(const Rule& r, std::string_view arrow, int indent) {
+  // renderer from column `indent`. The rule starts a line of the block
+  // there, and every fit test in it ends at the line break after it; laid
+  // out alone after a line break to the same indentation, it takes the
+  // same lines.
+  void brokenRule(const Rule& r, std::string_view arrow, std::size_t indent) {
     document::Doc rule = document::align(document::nest(
         2, document::beside(termDoc(r.lhs), document::space(), document::text(arrow), document::softline(),
                             termDoc(r.rhs))));
     document::Rendered laid = document::renderSmart(
-        1.0f, kPage, document::nest(indent, document::beside(document::linebreak(), std::move(rule))));
-    // That first line break is the block's, written here.
+        ribbonFraction, kPage,
+        document::nest(static_cast<std::int64_t>(indent), document::beside(document::linebreak(), std::move(rule))));
+    // That first line break and its indentation are the block's, written
+    // before.
     laid.marks.erase(laid.marks.begin());
-    out_.spaces(indent);
     document::displayS(laid, [this](std::string_view s) { out_.put(s); });
   }
 
@@ -369,13 +396,13 @@ class Writer {
 
   const Problem& p_;
   const Names& names_;
-  Output& out_;
+  SinkBuffer& out_;
 };
 
 }  // namespace
 
 void writeProblem(const Problem& p, const Sink& sink) {
-  Output out(sink);
+  SinkBuffer out(sink);
   Names names(p.names);
   if (names.texts()) {
     Writer(p, names, out).problem();
@@ -384,7 +411,7 @@ void writeProblem(const Problem& p, const Sink& sink) {
     // writer lays it out.
     document::Doc doc =
         problem::prettyWST<std::string, std::string>(document::string, document::string, toTextProblem(p));
-    document::displayS(document::renderSmart(1.0f, kPage, doc), [&out](std::string_view s) { out.put(s); });
+    document::displayS(document::renderSmart(ribbonFraction, kPage, doc), [&out](std::string_view s) { out.put(s); });
   }
   out.flush();
 }

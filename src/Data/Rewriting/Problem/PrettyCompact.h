@@ -1,13 +1,14 @@
 #pragma once
 // Writing a compact problem in the problem format: the text that the
 // general writer (`prettyWST` with `document::string` for names) gives for
-// the same problem laid out at page width 400, ribbon 1.0.
+// the same problem laid out at `pageWidth`, ribbon `ribbonFraction`.
 //
 // A rule whose one-line form fits on its line is written straight from its
 // nodes; only a rule that has to be broken gets a document and the
 // renderer. Lists (VAR, SIG, the symbols of a property) are filled line by
 // line as the renderer fills them.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,15 @@
 
 namespace rewriting::compact {
 
-/// Takes written text in order, in pieces of up to some 64 KB.
+/// The page width the tool lays problems out at.
+inline constexpr std::int64_t pageWidth = 400;
+/// The ribbon fraction the tool lays problems out with: a line's text may
+/// fill the page.
+inline constexpr float ribbonFraction = 1.0f;
+
+/// Takes written text in order, in pieces of any size: the text gathered
+/// into chunks of some 64 KB, and a longer text (such as a long comment)
+/// as one piece of its own.
 using Sink = std::function<void(std::string_view)>;
 
 /// Hands the problem format of `p` to `sink`: the blocks STARTTERM,

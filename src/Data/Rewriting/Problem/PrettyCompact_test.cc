@@ -25,10 +25,12 @@ using TextProblem = rewriting::Problem<std::string, std::string>;
 using T = rewriting::Term<std::string, std::string>;
 using TextRule = rewriting::Rule<std::string, std::string>;
 
+constexpr std::size_t kPage = pageWidth;
+
 // What the general writer gives for `q`, as the tool renders it.
 std::string general(const TextProblem& q) {
   auto doc = problem::prettyWST<std::string, std::string>(document::string, document::string, q);
-  return document::displayS(document::renderSmart(1.0f, 400, doc));
+  return document::displayS(document::renderSmart(ribbonFraction, pageWidth, doc));
 }
 
 std::vector<std::string> splitLines(const std::string& s) {
@@ -51,13 +53,6 @@ std::vector<std::string> splitLines(const std::string& s) {
                                        << "\n  compact: " << (i < b.size() ? b[i] : "(end)");
 }
 
-// Code points as a text document counts them.
-std::size_t width(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) text::nextUtf8(s, i);
-  return n;
-}
-
 std::string repeat(std::string_view unit, std::size_t n) {
   std::string s;
   for (std::size_t i = 0; i < n; ++i) s += unit;
@@ -70,8 +65,8 @@ T fun(std::string f, std::vector<T> args = {}) { return T::Fun(std::move(f), std
 // The width of a term's one-line form, each name counted as a text
 // document counts it.
 std::size_t flatWidth(const T& t) {
-  if (t.isVar()) return width(t.variable());
-  std::size_t w = width(t.symbol()) + 2 + (t.args().empty() ? 0 : t.args().size() - 1);
+  if (t.isVar()) return text::codePoints(t.variable());
+  std::size_t w = text::codePoints(t.symbol()) + 2 + (t.args().empty() ? 0 : t.args().size() - 1);
   for (const T& a : t.args()) w += flatWidth(a);
   return w;
 }
@@ -183,9 +178,9 @@ std::vector<Shape> shapes() {
   };
 }
 
-// Rule lines of 394 to 406 columns, for each shape, unit of names, arrow
-// and indentation: the same text both ways, and one line exactly when the
-// line ends at or before column 400.
+// Rule lines within 6 columns of the page width, for each shape, unit of
+// names, arrow and indentation: the same text both ways, and one line
+// exactly when the line ends on the page.
 TEST(CompactWriter, RulesAroundTheLineLimit) {
   int broken = 0, oneLine = 0;
   for (const Shape& shape : shapes()) {
@@ -198,8 +193,8 @@ TEST(CompactWriter, RulesAroundTheLineLimit) {
         for (std::size_t units = 1;; ++units) {
           TextRule r = shape.rule(repeat(unit, units));
           std::size_t w = indent + flatWidth(r.lhs) + 1 + arrow + 1 + flatWidth(r.rhs);
-          if (w > 406) break;
-          if (w < 394 || (!lineWidths.empty() && lineWidths.back() == w)) continue;
+          if (w > kPage + 6) break;
+          if (w < kPage - 6 || (!lineWidths.empty() && lineWidths.back() == w)) continue;
           lineWidths.push_back(w);
           rs.push_back(std::move(r));
         }
@@ -222,7 +217,7 @@ TEST(CompactWriter, RulesAroundTheLineLimit) {
           ASSERT_LT(at, lines.size());
           std::size_t n = 1;
           while (at + n < lines.size() && lines[at + n].find_first_not_of(' ') > indent) ++n;
-          EXPECT_EQ(n == 1, w <= 400) << shape.what << ", unit " << unit << ", a line of " << w;
+          EXPECT_EQ(n == 1, w <= kPage) << shape.what << ", unit " << unit << ", a line of " << w;
           ++(n == 1 ? oneLine : broken);
           at += n;
         }

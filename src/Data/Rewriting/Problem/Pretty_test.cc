@@ -23,13 +23,15 @@ using testing::rule;
 using testing::rules;
 using testing::term;
 
+constexpr std::int64_t kPage = compact::pageWidth;
+
 std::string render(std::int64_t width, const document::Doc& d) {
-  return document::displayS(document::renderSmart(1.0f, width, d));
+  return document::displayS(document::renderSmart(compact::ribbonFraction, width, d));
 }
 
 using testing::written;
 
-std::string summary(const PS& p, std::int64_t width = 400) {
+std::string summary(const PS& p, std::int64_t width = kPage) {
   return render(width, prettyProblem<std::string, std::string>(document::string, document::string, p));
 }
 
@@ -182,12 +184,13 @@ TEST(ProblemPretty, LongRulesBreakByTheFitTest) {
   EXPECT_EQ(out, want);
   EXPECT_TRUE(noTrailingSpaces(out));
 
-  // A rule line may be exactly 400 characters long.
-  for (std::size_t len : {384u, 385u}) {
+  // A rule line may be exactly as long as the page: "    f(x,y) -> " and
+  // "()" take 16 columns.
+  for (std::size_t len : {kPage - 16, kPage - 15}) {
     PS edge;
     std::string c(len, 'c');
     edge.rules.strictRules = {testing::R{term("f(x, y)"), term(c)}};
-    std::string want = len == 384 ? lines({"(VAR", "    ", ")", "(RULES", "    f(x,y) -> " + c + "()", ")"})
+    std::string want = len == kPage - 16 ? lines({"(VAR", "    ", ")", "(RULES", "    f(x,y) -> " + c + "()", ")"})
                                   : lines({"(VAR", "    ", ")", "(RULES", "    f(x,y) ->", "      " + c + "()", ")"});
     EXPECT_EQ(written(edge), want) << len;
   }
@@ -202,19 +205,32 @@ TEST(ProblemPretty, LongRulesBreakByTheFitTest) {
 
 TEST(ProblemPretty, BlockKeepsTheIndentationInForce) {
   document::Doc d = document::nest(2, document::beside(document::linebreak(), block("X", document::text("b"))));
-  EXPECT_EQ(render(400, d), "\n  (X\n      b\n  )\n  ");
-  EXPECT_EQ(render(400, block("X", document::empty())), "(X\n    \n)\n");
+  EXPECT_EQ(render(kPage, d), "\n  (X\n      b\n  )\n  ");
+  EXPECT_EQ(render(kPage, block("X", document::empty())), "(X\n    \n)\n");
+}
+
+// The texts that the compact writer copies are the shapes `block` lays out.
+TEST(ProblemPretty, LayoutTextsAreTheShapesOfBlocks) {
+  EXPECT_EQ(render(kPage, block(format::strategyBlockName, document::text(format::innermostKeyword))),
+            "(STRATEGY\n    INNERMOST\n)\n");
+  EXPECT_EQ(render(kPage, block(format::strategyBlockName, document::text(format::innermostKeyword))),
+            (layout::wordBlock<format::strategyBlockName, format::innermostKeyword>.view()));
+  std::string theory = render(kPage, block(format::theoryBlockName, block("AC", document::text("plus"))));
+  EXPECT_EQ(theory, "(THEORY\n    (AC\n        plus\n    )\n    \n)\n");
+  EXPECT_EQ(theory, (layout::join(layout::opening<format::theoryBlockName>, "(AC", layout::newLine<8>, "plus",
+                                  layout::closing<4>, layout::closing<>)
+                         .view()));
 }
 
 TEST(ProblemPretty, GenericWriterGivesTheSameText) {
   for (const PS& p : {additionProblem(), everyBlockProblem()}) {
-    EXPECT_EQ(render(400, prettyWST_(p)), written(p));
+    EXPECT_EQ(render(kPage, prettyWST_(p)), written(p));
   }
   Problem<int, int> numbers;
   numbers.variables = {1, 2};
   numbers.rules.strictRules = {
       Rule<int, int>{Term<int, int>::Fun(7, {Term<int, int>::Var(1)}), Term<int, int>::Var(1)}};
-  EXPECT_EQ(render(400, prettyWST_(numbers)), lines({"(VAR", "    1 2", ")", "(RULES", "    7(1) -> 1", ")"}));
+  EXPECT_EQ(render(kPage, prettyWST_(numbers)), lines({"(VAR", "    1 2", ")", "(RULES", "    7(1) -> 1", ")"}));
 }
 
 TEST(ProblemPretty, WrittenProblemWithTheoryReadsBackToTheSameProblem) {
@@ -318,7 +334,8 @@ TEST(ProblemSummary, ListsEverySection) {
 TEST(ProblemSummary, HeadingResetRestoresTheUnderlineAroundTheSummary) {
   PS p;
   std::string out =
-      render(400, document::underline(prettyProblem<std::string, std::string>(document::string, document::string, p)));
+      render(kPage,
+             document::underline(prettyProblem<std::string, std::string>(document::string, document::string, p)));
   EXPECT_EQ(out.substr(0, 33), "\x1b[4m\x1b[4mStart-Terms:\x1b[0m\x1b[4m all\n");
   EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
 }
@@ -390,14 +407,14 @@ TEST(ProblemSummary, DeduplicationKeepsFirstOccurrences) {
 
 TEST(ProblemSummary, GenericFormsOfProblems) {
   PS p = summaryProblem();
-  EXPECT_EQ(render(400, document::pretty(p)), summary(p));
+  EXPECT_EQ(render(kPage, document::pretty(p)), summary(p));
   // In a list that fits on the line, each summary takes its one-line form.
   PS a;
   a.comment = "a";
   std::string flat = u("Start-Terms") + " all" + u("Strategy") + " full rewriting" + u("Variables") + " " +
                      u("Function Symbols") + " " + u("Rules") + " " + u("Comment") + " a";
   std::vector<PS> two{a, a};
-  EXPECT_EQ(render(400, document::prettyList(two)), "[" + flat + "," + flat + "]");
+  EXPECT_EQ(render(kPage, document::prettyList(two)), "[" + flat + "," + flat + "]");
   EXPECT_EQ(render(100, document::prettyList(two)), "[" + summary(a) + "\n," + summary(a) + "]");
 }
 

@@ -10,6 +10,7 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/Pretty.h"
+#include "Data/Rewriting/Problem/PrettyCompact.h"
 #include "Data/Rewriting/Rules/Ops.h"
 #include "Data/Rewriting/Show.h"
 #include "Data/Rewriting/Utils/Parse.h"
@@ -18,12 +19,13 @@
 
 namespace rewriting::testing {
 
-/// The problem in the problem format as corvel lays it out: ribbon
-/// fraction 1.0, page width 400 unless another is given (corvel writes one
-/// more line feed after it).
-inline std::string written(const problem::TextProblem& p, std::int64_t width = 400) {
+/// The problem in the problem format as corvel lays it out, at the tool's
+/// page width unless another is given (corvel writes one more line feed
+/// after it).
+inline std::string written(const problem::TextProblem& p, std::int64_t width = compact::pageWidth) {
   return document::displayS(document::renderSmart(
-      1.0f, width, problem::prettyWST<std::string, std::string>(document::string, document::string, p)));
+      compact::ribbonFraction, width,
+      problem::prettyWST<std::string, std::string>(document::string, document::string, p)));
 }
 
 namespace detail {
