@@ -40,7 +40,8 @@ struct InPlaceFailure {
 /// system takes them), which `commit` renames over it; a symbolic link is
 /// followed, so the file it names is replaced and the link stays. Any other
 /// regular file (one with several links, one in a directory where no new
-/// file can be made) is written in place: it keeps its old text until
+/// file can be made, another owner's file in a sticky directory, a name
+/// in /proc) is written in place: it keeps its old text until
 /// `writeInPlace` puts the whole new text over it. Anything else (a
 /// device, a FIFO, a terminal) is written directly as the text comes.
 class ReplacedFile {

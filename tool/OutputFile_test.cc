@@ -6,10 +6,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -233,6 +235,22 @@ TEST_F(RunWithOutputFile, KeepsPermissionBitsAndOwner) {
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_EQ(st.st_uid, 1234u);
   EXPECT_EQ(st.st_gid, 5678u);
+}
+
+TEST_F(RunWithOutputFile, KeepsExtendedAttributes) {
+  write("marked.trs", "old");
+  const std::string value = "kept";
+  const std::string file = (dir() / "marked.trs").string();
+  if (::setxattr(file.c_str(), "user.corvel", value.data(), value.size(), 0) != 0)
+    GTEST_SKIP() << "the file system of the test directory takes no user attributes: " << std::strerror(errno);
+  Outcome r = run({{"a", "b", "-o", "marked.trs"}});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("marked.trs"), kRenamed);
+  char got[16] = {};
+  EXPECT_EQ(::getxattr(file.c_str(), "user.corvel", got, sizeof got), static_cast<ssize_t>(value.size()));
+  EXPECT_EQ(std::string(got), value);
+  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "marked.trs"}));
 }
 
 TEST_F(RunWithOutputFile, WritesInPlaceWhatIsNoPlainFile) {
