@@ -34,8 +34,8 @@ std::vector<std::string> split(std::string_view s, char at) {
 }
 
 // The argument files may name each other many times over (as the format
-// allows): the reads of one run are bounded, so that such a fan-out ends
-// in a read error rather than in a run that never ends.
+// allows). The expansion stops itself after 4096 files; a lower bound on
+// the reads of one run, ending in a read error, keeps each run short.
 constexpr int kMaxReads = 256;
 
 options::Platform platformOver(const std::vector<std::string>& files, int& reads) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace options {
 namespace {
@@ -12,15 +14,33 @@ std::string chainText(std::string_view what, const std::vector<std::string>& cha
   return out;
 }
 
+// What an expansion has taken so far, against its bounds.
+struct Expansion {
+  std::vector<std::string> out;
+  std::size_t filesRead = 0;
+  std::size_t bytes = 0;
+
+  // Appends an argument; the error text once the list grows too large.
+  std::optional<std::string> add(std::string arg) {
+    bytes += arg.size() + 1 + sizeof(char*);
+    if (bytes > kMaxExpandedArgumentBytes)
+      return "argument files expand to more than " + std::to_string(kMaxExpandedArgumentBytes) + " bytes";
+    out.push_back(std::move(arg));
+    return std::nullopt;
+  }
+};
+
 // Appends the expansion of the file that `chain.back()` names, opened at
 // `path`; the error text on failure.
 std::optional<std::string> expandFile(const std::string& path, std::vector<std::string>& chain,
-                                      const FileReader& read, std::vector<std::string>& out) {
+                                      const FileReader& read, Expansion& ex) {
+  if (++ex.filesRead > kMaxArgumentFilesRead)
+    return "argument files expand to more than " + std::to_string(kMaxArgumentFilesRead) + " files";
   FileText text = read(path);
   if (text.index() == 1) return std::get<1>(text);
   for (auto& line : splitLines(std::get<0>(text))) {
     if (line.empty() || line[0] != '@') {
-      out.push_back(std::move(line));
+      if (auto err = ex.add(std::move(line))) return err;
       continue;
     }
     std::string name = line.substr(1);
@@ -31,7 +51,7 @@ std::optional<std::string> expandFile(const std::string& path, std::vector<std::
       return chainText(loops ? "argument file chain loops:" : "argument file chain longer than 16 files:", chain);
     }
     chain.push_back(name);
-    if (auto err = expandFile(joinPath(directoryOf(path), name), chain, read, out)) return err;
+    if (auto err = expandFile(joinPath(directoryOf(path), name), chain, read, ex)) return err;
     chain.pop_back();
   }
   return std::nullopt;
@@ -67,18 +87,18 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 std::variant<std::vector<std::string>, std::string> expandArgumentFiles(const std::vector<std::string>& args,
                                                                         const FileReader& read) {
-  std::vector<std::string> out;
+  Expansion ex;
   bool rest = false;
   for (const auto& arg : args) {
     if (rest || arg.empty() || arg[0] != '@') {
       rest = rest || arg == "--";
-      out.push_back(arg);
+      if (auto err = ex.add(arg)) return *err;
       continue;
     }
     std::vector<std::string> chain{arg.substr(1)};
-    if (auto err = expandFile(joinPath(".", chain.front()), chain, read, out)) return *err;
+    if (auto err = expandFile(joinPath(".", chain.front()), chain, read, ex)) return *err;
   }
-  return out;
+  return std::move(ex.out);
 }
 
 }  // namespace options

@@ -14,6 +14,23 @@ namespace options {
 /// The longest chain of argument files that is expanded.
 inline constexpr std::size_t kMaxArgumentFileChain = 16;
 
+// Within the chain limit, files that each name the next several times
+// still multiply: sixteen files naming the next four times stand for 4^15
+// files. Two bounds end such an expansion at once, both far beyond any
+// command line a program could be given: Linux takes at most 2 MiB of
+// arguments (ARG_MAX, a quarter of the usual 8 MiB stack), and corvel
+// itself takes a handful. Reading 4096 files takes a few milliseconds.
+
+/// The most argument files expanded in one run, a file named twice
+/// counting twice.
+inline constexpr std::size_t kMaxArgumentFilesRead = 4096;
+
+/// The largest expanded argument list, in bytes counted as the kernel
+/// counts a command line against ARG_MAX: each argument's bytes, its
+/// terminating zero byte and its pointer. Counting the pointer bounds the
+/// number of empty arguments too.
+inline constexpr std::size_t kMaxExpandedArgumentBytes = std::size_t{16} << 20;
+
 /// A whole file's text, or the text of the error that reading it gave.
 using FileText = std::variant<std::string, std::string>;
 
@@ -31,7 +48,8 @@ std::string joinPath(const std::string& dir, const std::string& name);
 std::vector<std::string> splitLines(const std::string& text);
 
 /// Expands the argument files in `args`; on failure the text of the
-/// failure (a read error, a looping chain or a chain that is too long).
+/// failure (a read error, a looping chain, a chain that is too long, or an
+/// expansion beyond one of the bounds above).
 std::variant<std::vector<std::string>, std::string> expandArgumentFiles(const std::vector<std::string>& args,
                                                                         const FileReader& read);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 namespace options {
 namespace {
@@ -93,6 +94,64 @@ TEST(ExpandArgumentFiles, ChainsOfSixteenFilesAndNoMore) {
   std::string expected = "argument file chain longer than 16 files:";
   for (int i = 1; i <= 17; ++i) expected += "\n  f" + std::to_string(i);
   EXPECT_EQ(std::get<1>(r), expected);
+}
+
+
+// `count` lines of `line`.
+std::string repeated(const std::string& line, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += line + "\n";
+  return text;
+}
+
+TEST(ExpandArgumentFiles, FilesNamingTheNextSeveralTimesEndAtTheBound) {
+  // Sixteen files, each naming the next four times: 4^15 files to read.
+  std::map<std::string, std::string> fanOut;
+  for (int i = 1; i < 16; ++i) fanOut["./f" + std::to_string(i)] = repeated("@f" + std::to_string(i + 1), 4);
+  fanOut["./f16"] = "x\n";
+  std::vector<std::string> opened;
+  auto r = expandArgumentFiles({"@f1"}, files(fanOut, &opened));
+  ASSERT_EQ(r.index(), 1u);
+  EXPECT_EQ(std::get<1>(r), "argument files expand to more than 4096 files");
+  EXPECT_EQ(opened.size(), kMaxArgumentFilesRead);
+}
+
+TEST(ExpandArgumentFiles, BoundsOnFilesReadAndBytesExpanded) {
+  const std::string tooManyFiles = "argument files expand to more than 4096 files";
+  const std::string tooManyBytes = "argument files expand to more than 16777216 bytes";
+  // An argument counts its bytes, a zero byte and a pointer: 1 MiB here.
+  const std::string line((std::size_t{1} << 20) - 1 - sizeof(char*), 'a');
+  const std::map<std::string, std::string> texts = {
+      {"./empty", ""},
+      {"./line", line},
+      {"./blanks", repeated("", 4096)},
+      // Each names "empty": with themselves, 4096 and 4097 files read.
+      {"./at-bound", repeated("@empty", 4095)},
+      {"./beyond", repeated("@empty", 4096)},
+      {"./lines16", repeated("@line", 16)},
+      {"./lines17", repeated("@line", 17)},
+      {"./blanks-many", repeated("@blanks", 456)},
+  };
+  const std::vector<std::tuple<std::string, std::size_t, std::string>> cases = {
+      // reference, arguments expected (when it succeeds), failure expected
+      {"@at-bound", 0, ""},
+      {"@beyond", 0, tooManyFiles},
+      {"@lines16", 16, ""},
+      {"@lines17", 0, tooManyBytes},
+      // Empty arguments still count: 456 * 4096 * 9 bytes is past the bound.
+      {"@blanks-many", 0, tooManyBytes},
+  };
+  for (const auto& [ref, count, failure] : cases) {
+    SCOPED_TRACE(ref);
+    auto r = expandArgumentFiles({ref}, files(texts));
+    if (failure.empty()) {
+      ASSERT_EQ(r.index(), 0u) << std::get<1>(r);
+      EXPECT_EQ(std::get<0>(r).size(), count);
+    } else {
+      ASSERT_EQ(r.index(), 1u);
+      EXPECT_EQ(std::get<1>(r), failure);
+    }
+  }
 }
 
 }  // namespace

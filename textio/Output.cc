@@ -88,6 +88,7 @@ Output::Output(int fd, bool owned, std::string name, bool isStream)
 
 Output::Output(std::unique_ptr<ReplacedFile> replaced, std::string name)
     : Output(replaced->fd(), false, std::move(name), false) {
+  if (replaced->writtenInPlace()) held_.emplace();
   replaced_ = std::move(replaced);
 }
 
@@ -139,6 +140,10 @@ Result<void> Output::write(std::string_view utf8) {
 }
 
 Result<void> Output::append(std::string_view bytes) {
+  if (held_) {
+    held_->append(bytes);
+    return {};
+  }
   while (!bytes.empty()) {
     std::size_t used = used_.load(std::memory_order_relaxed);
     if (used == kBufferSize) {
@@ -156,6 +161,7 @@ Result<void> Output::append(std::string_view bytes) {
 Result<void> Output::flush() { return flushWith("hFlush"); }
 
 Result<void> Output::flushWith(const char* location) {
+  if (held_) return {};
   flushing_.store(true, std::memory_order_seq_cst);
   std::size_t used = used_.load(std::memory_order_acquire);
   int err = writeAll(fd_, {buffer_.get(), used});
@@ -166,6 +172,7 @@ Result<void> Output::flushWith(const char* location) {
 }
 
 Result<void> Output::close() {
+  if (held_) return closeInPlace();
   auto r = flush();
   if (replaced_) {
     fd_ = -1;
@@ -182,6 +189,21 @@ Result<void> Output::close() {
     if (r && rc != 0 && err != EINTR) return failure(err, "hClose");
   }
   return r;
+}
+
+Result<void> Output::closeInPlace() {
+  std::string text = std::move(*held_);
+  held_.reset();
+  fd_ = -1;
+  if (auto failed = replaced_->writeInPlace(text)) {
+    replaced_.reset();
+    if (!failed->offset) return failure(failed->err, "hClose");
+    // Written as it came, the text would have gone out a buffer at a
+    // time, the last one flushed by the closing.
+    bool last = *failed->offset / kBufferSize == (text.size() - 1) / kBufferSize;
+    return failure(failed->err, last ? "hFlush" : "hPutStr");
+  }
+  return replaced_->commit();
 }
 
 void Output::flushStandardOutputFromSignal() noexcept {

@@ -62,7 +62,9 @@ class Output {
 
   /// The output file of `corvel -o`: `path` gets the text only when `close`
   /// succeeds and keeps its old text otherwise (see `ReplacedFile`); fails
-  /// where `createFile` fails, with the same error.
+  /// where `createFile` fails, with the same error. A file written in place
+  /// gets its text whole at `close`, and a failure then is reported as the
+  /// write of the buffer holding the failed byte would have reported it.
   static Result<std::unique_ptr<Output>> replaceFile(const std::string& path);
 
   /// Standard output, encoded in the locale's character set.
@@ -95,6 +97,7 @@ class Output {
   Output(std::unique_ptr<ReplacedFile> replaced, std::string name);
   Result<void> flushWith(const char* location);
   Result<void> append(std::string_view bytes);
+  Result<void> closeInPlace();
   IOError failure(int err, const char* location) const;
 
   static constexpr std::size_t kBufferSize = 1 << 16;
@@ -110,6 +113,7 @@ class Output {
   std::atomic<bool> flushing_{false};
   std::string scratch_;
   std::unique_ptr<ReplacedFile> replaced_;  // owns `fd_` when there is one
+  std::optional<std::string> held_;         // the whole text, for a file written in place
 };
 
 }  // namespace textio

@@ -1,11 +1,13 @@
 #include "textio/Output.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +120,45 @@ TEST_F(OutputFile, CharacterOutsideTheLocaleFails) {
   EXPECT_EQ(r.error().text(), path("ascii") + ": hPutStr: invalid argument (invalid character)");
   ASSERT_TRUE(out.value()->close());
   EXPECT_EQ(slurp(path("ascii")), "ok ");
+}
+
+
+TEST_F(OutputFile, InPlaceFailuresReadAsThoseOfTheWrites) {
+  // A file with two links is written in place; beyond the file-size limit
+  // it reports what a file written as the text comes reports, and keeps
+  // its old text.
+  constexpr rlim_t kLimit = 100000;
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldAction = std::signal(SIGXFSZ, SIG_IGN);
+  // Sizes around the buffers of 64 KiB: the limit in an earlier one, in the last.
+  for (std::size_t size : {std::size_t{100001}, std::size_t{131072}, std::size_t{131073}, std::size_t{250000}}) {
+    SCOPED_TRACE(size);
+    std::ofstream(path("one")) << "old text";
+    std::filesystem::remove(path("two"));
+    std::filesystem::create_hard_link(path("one"), path("two"));
+    const std::string text(size, 'n');
+    struct rlimit now = old;
+    now.rlim_cur = kLimit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &now), 0);
+    auto fail = [&](Output& out) {
+      auto w = out.write(text);
+      return w ? out.close() : w;
+    };
+    auto streamed = Output::createFile(path("streamed"));
+    auto inPlace = Output::replaceFile(path("one"));
+    ASSERT_TRUE(streamed);
+    ASSERT_TRUE(inPlace);
+    auto expected = fail(*streamed.value());
+    auto got = fail(*inPlace.value());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_FALSE(expected);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().location, expected.error().location);
+    EXPECT_EQ(got.error().text(), path("one") + ": " + expected.error().location + ": resource exhausted (File too large)");
+    EXPECT_EQ(slurp(path("two")), "old text");
+  }
+  std::signal(SIGXFSZ, oldAction);
 }
 
 }  // namespace

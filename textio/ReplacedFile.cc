@@ -3,36 +3,72 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace textio {
+
+const sigset_t& endingSignals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    // Sent to the process: by a terminal, by kill, by a timer or a limit.
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU})
+      sigaddset(&s, sig);
+#ifdef SIGIO
+    sigaddset(&s, SIGIO);  // SIGPOLL on Linux
+#endif
+#ifdef SIGPOLL
+    sigaddset(&s, SIGPOLL);
+#endif
+#ifdef SIGPWR
+    sigaddset(&s, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    sigaddset(&s, SIGSTKFLT);
+#endif
+#ifdef SIGLOST
+    sigaddset(&s, SIGLOST);
+#endif
+#ifdef SIGEMT
+    sigaddset(&s, SIGEMT);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+    // Of a fault in the process itself (SIGIOT is SIGABRT); their handler
+    // touches nothing but the pending name, so it may run at any point.
+    for (int sig : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS}) sigaddset(&s, sig);
+    return s;
+  }();
+  return set;
+}
+
 namespace {
 
 // The temporary file of the replacement under way, for the signal handler.
 std::atomic<const char*> pendingTemporary{nullptr};
 
 // Holds back the ending signals while a temporary file comes into being
-// or leaves, so that their handler never finds it half registered.
+// or leaves, so that their handler never finds it half registered, and
+// while a file is written in place, so that it gets the whole text.
 class EndingSignalsHeld {
  public:
-  EndingSignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndingSignals) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
+  EndingSignalsHeld() { sigprocmask(SIG_BLOCK, &endingSignals(), &old_); }
   ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
   EndingSignalsHeld(const EndingSignalsHeld&) = delete;
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
@@ -112,6 +148,57 @@ std::string uniqueSuffix() {
   return s;
 }
 
+// Gives `to` the extended attributes of `from` (its ACLs among them),
+// each one that the file system and the permissions allow.
+void copyExtendedAttributes(int from, int to) {
+#ifdef __linux__
+  std::vector<char> names;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ssize_t n = ::flistxattr(from, nullptr, 0);
+    if (n <= 0) return;
+    names.resize(static_cast<std::size_t>(n));
+    n = ::flistxattr(from, names.data(), names.size());
+    if (n >= 0) {
+      names.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    // Grown since it was measured: measure again.
+    if (errno != ERANGE) return;
+    names.clear();
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    ssize_t n = ::fgetxattr(from, name, nullptr, 0);
+    if (n < 0) continue;
+    value.resize(static_cast<std::size_t>(n) + 1);
+    n = ::fgetxattr(from, name, value.data(), value.size());
+    if (n < 0) continue;
+    (void)::fsetxattr(to, name, value.data(), static_cast<std::size_t>(n), 0);
+  }
+#else
+  (void)from, (void)to;
+#endif
+}
+
+// Reserves room on the disk for `size` bytes from the start of the file,
+// keeping its length; the error when the file system has no room for
+// them, else 0, also where nothing can be reserved (the writing then
+// finds out).
+int reserveRoom(int fd, std::size_t size) {
+#ifdef __linux__
+  if (size == 0) return 0;
+  int r;
+  do {
+    r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return errno;
+#else
+  (void)fd, (void)size;
+#endif
+  return 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ReplacedFile>> ReplacedFile::open(const std::string& path) {
@@ -127,20 +214,21 @@ Result<std::unique_ptr<ReplacedFile>> ReplacedFile::open(const std::string& path
   bool replaceable = existing.fd < 0 || (S_ISREG(st.st_mode) && st.st_nlink == 1);
   if (replaceable) {
     auto target = followLinks(path);
-    if (target && file->makeTemporary(*target, existing.fd >= 0 ? &st : nullptr)) return file;
+    if (target && file->makeTemporary(*target, existing.fd, existing.fd >= 0 ? &st : nullptr)) return file;
   }
 
   if (existing.fd < 0) {
     file->fd_ = openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file->fd_ < 0) return fromErrno(errno, "openFile", path);
+    file->inPlace_ = ::fstat(file->fd_, &st) == 0 && S_ISREG(st.st_mode);
     return file;
   }
-  if (S_ISREG(st.st_mode) && ::ftruncate(existing.fd, 0) != 0) return fromErrno(errno, "openFile", path);
+  file->inPlace_ = S_ISREG(st.st_mode);
   file->fd_ = existing.release();
   return file;
 }
 
-bool ReplacedFile::makeTemporary(const std::string& target, const struct ::stat* old) {
+bool ReplacedFile::makeTemporary(const std::string& target, int oldFd, const struct ::stat* old) {
   auto slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -180,6 +268,9 @@ bool ReplacedFile::makeTemporary(const std::string& target, const struct ::stat*
     int owned = ::fchown(fd_, old->st_uid, old->st_gid);
     if (owned != 0) owned = ::fchown(fd_, static_cast<uid_t>(-1), old->st_gid);
     (void)owned;
+    // After the owner, whose change would drop some of them; before the
+    // mode, which an ACL among them would otherwise change.
+    copyExtendedAttributes(oldFd, fd_);
     if (::fchmod(fd_, old->st_mode & 07777) != 0) {
       ::close(std::exchange(fd_, -1));
       removeTemporary();
@@ -202,6 +293,32 @@ void ReplacedFile::removeTemporary() {
 ReplacedFile::~ReplacedFile() {
   if (fd_ >= 0) ::close(fd_);
   removeTemporary();
+}
+
+std::optional<InPlaceFailure> ReplacedFile::writeInPlace(std::string_view text) {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return InPlaceFailure{errno, std::nullopt};
+  const std::size_t size = text.size();
+  // A write beyond the file-size limit would fail once it got there.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+    return InPlaceFailure{EFBIG, static_cast<std::size_t>(limit.rlim_cur)};
+  // Writing would run out of room where it first needs room the file
+  // does not have.
+  const auto oldSize = static_cast<std::size_t>(st.st_size);
+  if (int err = reserveRoom(fd_, size)) return InPlaceFailure{err, std::min(oldSize, size - 1)};
+  {
+    EndingSignalsHeld held;
+    for (std::size_t done = 0; done < size;) {
+      ssize_t n = ::pwrite(fd_, text.data() + done, size - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return InPlaceFailure{n < 0 ? errno : EIO, done};
+      done += static_cast<std::size_t>(n);
+    }
+    if (oldSize > size && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return InPlaceFailure{errno, std::nullopt};
+  }
+  if (::fsync(fd_) != 0 && errno != EINVAL) return InPlaceFailure{errno, std::nullopt};
+  return std::nullopt;
 }
 
 Result<void> ReplacedFile::commit() {

@@ -133,6 +133,12 @@ TEST_F(CommandLine, ArgumentFiles) {
     write("deep/f" + std::to_string(i), i == 17 ? "-h\n" : "@f" + std::to_string(i + 1) + "\n");
   write("sixteen/f16", "-h\n");
   for (int i = 1; i < 16; ++i) write("sixteen/f" + std::to_string(i), "@f" + std::to_string(i + 1) + "\n");
+  // Sixteen files, each naming the next four times: 4^15 files to read.
+  write("fan/f16", "-h\n");
+  for (int i = 1; i < 16; ++i) {
+    std::string next = "@f" + std::to_string(i + 1) + "\n";
+    write("fan/f" + std::to_string(i), next + next + next + next);
+  }
   std::string tooDeep = "corvel: argument file chain longer than 16 files:\n";
   for (int i = 1; i <= 17; ++i) tooDeep += "  " + std::string(i == 1 ? "deep/" : "") + "f" + std::to_string(i) + "\n";
   check({
@@ -145,6 +151,7 @@ TEST_F(CommandLine, ArgumentFiles) {
       {{"@ping"}, "", "corvel: argument file chain loops:\n  ping\n  pong\n  ping\n", 1},
       {{"@sixteen/f1"}, kHelp80, "", 0},
       {{"@deep/f1"}, "", tooDeep, 1},
+      {{"@fan/f1"}, "", "corvel: argument files expand to more than 4096 files\n", 1},
       {{"@missing"}, "", "corvel: ./missing: openFile: does not exist (No such file or directory)\n", 1},
       {{"@badref"}, "", "corvel: ./nothere: openFile: does not exist (No such file or directory)\n", 1},
       {{"@sub"}, "", "corvel: ./sub: openFile: inappropriate type (is a directory)\n", 1},

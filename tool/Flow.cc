@@ -1,5 +1,7 @@
 #include "tool/Flow.h"
 
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -85,7 +87,9 @@ textio::Result<void> writeRenamed(textio::Output& dest, KeptUntilExit& k) {
 }
 
 // An ending signal leaves the output file as it was; the interrupt also
-// lets standard output show what it holds.
+// lets standard output show what it holds. The signal then ends the run
+// as it would have: set back to its default action and raised again, it
+// arrives as soon as the handler returns.
 extern "C" void onEndingSignal(int sig) {
   textio::ReplacedFile::removeTemporaryFromSignal();
   if (sig == SIGINT) textio::Output::flushStandardOutputFromSignal();
@@ -112,17 +116,35 @@ void installSignalHandling() {
   std::signal(SIGPIPE, SIG_IGN);
   // Beyond the file-size limit a write fails (EFBIG) and is reported.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The handler runs on a stack of its own, so that it runs also when the
+  // stack ran out (the SIGSEGV of a recursion too deep).
+  static char handlerStack[1 << 16];
+  stack_t current {};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t own {};
+    own.ss_sp = handlerStack;
+    own.ss_size = sizeof handlerStack;
+    (void)sigaltstack(&own, nullptr);
+  }
   struct sigaction sa {};
   sa.sa_handler = onEndingSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : textio::kEndingSignals) sigaddset(&sa.sa_mask, sig);
-  for (int sig : textio::kEndingSignals) {
+  sa.sa_mask = textio::endingSignals();
+  sa.sa_flags = SA_ONSTACK;
+  // One call a signal at start-up: each takes the handler and gives back
+  // one it found in place. The signals wait meanwhile, so that none meets
+  // the handler it should not (one that arrives for an ignored signal is
+  // dropped when the signal is ignored again).
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &sa.sa_mask, &old);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&sa.sa_mask, sig) != 1) continue;
     // A signal that the parent chose to ignore (an interrupt of a
-    // background job) stays ignored.
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+    // background job) stays ignored, and one that a runtime already
+    // handles (a sanitizer's report of a fault) stays with it.
+    struct sigaction before {};
+    if (sigaction(sig, &sa, &before) == 0 && before.sa_handler != SIG_DFL) sigaction(sig, &before, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 namespace {

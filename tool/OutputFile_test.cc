@@ -1,17 +1,24 @@
 // End-to-end tests of the output file: it gets the renamed problem whole
 // or keeps its old text, whatever ends the run.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "tool/SpawnTest.h"
 
@@ -30,6 +37,76 @@ std::string manyRules(int count) {
   for (int i = 0; i < count; ++i) text += "  f" + std::to_string(i) + "(x) -> g(x, x, x)\n";
   return text + ")\n";
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// What /proc tells of a running process.
+struct Seen {
+  bool ended = false;       // gone or a zombie
+  std::uint64_t held = 0;   // the signals it holds back, bit N-1 for signal N
+};
+
+Seen look(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  Seen seen{true, 0};
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("State:", 0) == 0) seen.ended = line.find('Z') != std::string::npos;
+    if (line.rfind("SigBlk:", 0) == 0) seen.held = std::stoull(line.substr(7), nullptr, 16);
+  }
+  return seen;
+}
+
+bool holds(const Seen& seen, int sig) { return (seen.held >> (sig - 1)) & 1; }
+
+// Whether the process `pid` has `file` open for writing.
+bool writes(pid_t pid, const fs::path& file) {
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(proc / "fd", ec)) {
+    std::error_code unread;
+    if (fs::read_symlink(e.path(), unread) != file) continue;
+    std::ifstream info(proc / "fdinfo" / e.path().filename());
+    std::string key, flags;
+    while (info >> key)
+      if (key == "flags:" && info >> flags && (std::stoul(flags, nullptr, 8) & O_ACCMODE) == O_WRONLY) return true;
+  }
+  return false;
+}
+
+// Stops the process `pid` until `resume`.
+void stop(pid_t pid) {
+  ::kill(pid, SIGSTOP);
+  int stopped = 0;
+  ::waitpid(pid, &stopped, WUNTRACED);
+}
+
+void resume(pid_t pid) { ::kill(pid, SIGCONT); }
+
+// Keeps the runs that a signal ends with a core dump from leaving one.
+class NoCoreFiles {
+ public:
+  NoCoreFiles() {
+    ::getrlimit(RLIMIT_CORE, &old_);
+    struct rlimit none = old_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &none);
+  }
+  ~NoCoreFiles() { ::setrlimit(RLIMIT_CORE, &old_); }
+
+ private:
+  struct rlimit old_ {};
+};
 
 class RunWithOutputFile : public SpawnTest {
  protected:
@@ -71,17 +148,30 @@ TEST_F(RunWithOutputFile, ReplacesTheFileWhole) {
 }
 
 TEST_F(RunWithOutputFile, FileSizeLimitKeepsTheInput) {
-  const std::string input = manyRules(40000);
-  write("long.trs", input);
-  Outcome r = bash("ulimit -f 100; corvel a long -o long.trs");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "corvel: long.trs: hPutStr: resource exhausted (File too large)\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(read("long.trs") == input) << "long.trs changed";
-  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "long.trs"}));
+  // rules of the input, the write that meets the limit of 20 KiB: one of
+  // the full buffers, or the last flush.
+  const std::vector<std::pair<int, std::string>> cases = {{40000, "hPutStr"}, {1000, "hFlush"}};
+  for (const auto& [rules, location] : cases) {
+    const std::string input = manyRules(rules);
+    // Replaced through a temporary file, and written in place.
+    for (bool linked : {false, true}) {
+      SCOPED_TRACE(std::to_string(rules) + (linked ? " rules, two links" : " rules, one link"));
+      write("long.trs", input);
+      if (linked) fs::create_hard_link(dir() / "long.trs", dir() / "link.trs");
+      Outcome r = bash("ulimit -f 20; corvel a long -o long.trs");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "corvel: long.trs: " + location + ": resource exhausted (File too large)\n");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(read("long.trs") == input) << "long.trs changed";
+      EXPECT_EQ(fs::hard_link_count(dir() / "long.trs"), linked ? 2u : 1u);
+      if (linked) fs::remove(dir() / "link.trs");
+      EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "long.trs"}));
+    }
+  }
 
   // Standard output meets the limit in a write that fails, too.
-  r = bash("ulimit -f 100; corvel a long > shown.trs");
+  write("long.trs", manyRules(40000));
+  Outcome r = bash("ulimit -f 100; corvel a long > shown.trs");
   EXPECT_EQ(r.err, "corvel: <stdout>: hPutStr: resource exhausted (File too large)\n");
   EXPECT_EQ(r.status, 1);
 }
@@ -160,6 +250,22 @@ TEST_F(RunWithOutputFile, KeepsPermissionBitsAndOwner) {
   EXPECT_EQ(st.st_gid, 5678u);
 }
 
+TEST_F(RunWithOutputFile, KeepsExtendedAttributes) {
+  write("marked.trs", "old");
+  const std::string value = "kept";
+  const std::string file = (dir() / "marked.trs").string();
+  if (::setxattr(file.c_str(), "user.corvel", value.data(), value.size(), 0) != 0)
+    GTEST_SKIP() << "the file system of the test directory takes no user attributes: " << std::strerror(errno);
+  Outcome r = run({{"a", "b", "-o", "marked.trs"}});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("marked.trs"), kRenamed);
+  char got[16] = {};
+  EXPECT_EQ(::getxattr(file.c_str(), "user.corvel", got, sizeof got), static_cast<ssize_t>(value.size()));
+  EXPECT_EQ(std::string(got), value);
+  EXPECT_EQ(names(), (std::set<std::string>{"a.trs", "b.trs", "marked.trs"}));
+}
+
 TEST_F(RunWithOutputFile, WritesInPlaceWhatIsNoPlainFile) {
   EXPECT_EQ(run({{"a", "b", "-o", "/dev/null"}}).status, 0);
 
@@ -199,7 +305,13 @@ TEST_F(RunWithOutputFile, EndingSignalsWhileWritingKeepTheInput) {
   write("long.trs", input);
   const std::size_t written = run({{"a", "long"}}).out.size();
   const std::set<std::string> before = names();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  NoCoreFiles noCore;
+  // Sent by a terminal, by kill, by timers and limits, as by a fault.
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2,  SIGALRM,  SIGVTALRM, SIGPROF,
+                              SIGXCPU, SIGPWR,  SIGIO,  SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGABRT, SIGSYS,   SIGTRAP};
+  // Where the address sanitizer reports these faults, they are its own.
+  if (!kAddressSanitizer) signals.insert(signals.end(), {SIGSEGV, SIGBUS});
+  for (int sig : signals) {
     SCOPED_TRACE(strsignal(sig));
     Invocation inv{{"a", "long", "-o", "long.trs"}};
     pid_t pid = start(inv);
@@ -228,6 +340,76 @@ TEST_F(RunWithOutputFile, EndingSignalsWhileWritingKeepTheInput) {
     EXPECT_TRUE(read("long.trs") == input) << "long.trs changed";
     EXPECT_EQ(names(), before);
   }
+}
+
+
+TEST_F(RunWithOutputFile, FileWrittenInPlaceKeepsItsTextWhenASignalEndsTheRun) {
+  const std::string input = manyRules(100000);
+  write("long.trs", input);
+  fs::create_hard_link(dir() / "long.trs", dir() / "link.trs");
+  const fs::path target = fs::canonical(dir() / "long.trs");
+  const std::set<std::string> before = names();
+  NoCoreFiles noCore;
+  for (int sig : {SIGTERM, SIGUSR1, SIGXCPU, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(sig));
+    // Catch the run between opening the file and writing it: while it
+    // writes the renamed problem into memory.
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      Invocation inv{{"a", "long", "-o", "long.trs"}};
+      pid_t pid = start(inv);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!writes(pid, target) && !look(pid).ended && std::chrono::steady_clock::now() < deadline) {
+      }
+      stop(pid);
+      caught = writes(pid, target) && !holds(look(pid), sig) && read("link.trs") == input;
+      ::kill(pid, sig);
+      resume(pid);
+      Outcome r = finish(pid, inv);
+      if (!caught) {
+        write("long.trs", input);
+        continue;
+      }
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 128 + sig);
+    }
+    ASSERT_TRUE(caught) << "the run was not caught while writing";
+    EXPECT_TRUE(read("link.trs") == input) << "the file changed";
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+    EXPECT_EQ(names(), before);
+  }
+}
+
+TEST_F(RunWithOutputFile, SignalWhileAFileIsWrittenInPlaceWaitsForTheWholeText) {
+  const std::string input = manyRules(100000);
+  write("long.trs", input);
+  const std::string renamed = run({{"a", "long"}}).out;
+  fs::create_hard_link(dir() / "long.trs", dir() / "link.trs");
+  const fs::path target = fs::canonical(dir() / "long.trs");
+  bool caught = false;
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    write("long.trs", input);
+    Invocation inv{{"a", "long", "-o", "long.trs"}};
+    pid_t pid = start(inv);
+    // The ending signals are held back at start-up too: only with the
+    // file open are they held for its writing.
+    for (Seen seen = look(pid); !seen.ended; seen = look(pid)) {
+      if (!holds(seen, SIGTERM)) continue;
+      stop(pid);
+      caught = holds(look(pid), SIGTERM) && writes(pid, target);
+      if (caught) ::kill(pid, SIGTERM);
+      resume(pid);
+      if (caught) break;
+    }
+    Outcome r = finish(pid, inv);
+    if (!caught) continue;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_TRUE(read("link.trs") == renamed) << "the file is not the renamed problem whole";
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+  }
+  ASSERT_TRUE(caught) << "the run was not caught while writing the file";
 }
 
 }  // namespace
