@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifndef CORVEL_CORPUS
+#error "CORVEL_CORPUS, the corpus folder, is given by the build to the test suites of the areas"
+#endif
+
 namespace corpus {
 
 /// The corpus folder this build was configured with.
