@@ -48,8 +48,7 @@ function(corvel_area name)
   if(CORVEL_TESTS AND tests)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE corvel_${name} GTest::gtest GTest::gtest_main GTest::gmock)
-    target_compile_definitions(${name}_test PRIVATE
-      CORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(${name}_test PRIVATE CORVEL_CORPUS="${CORVEL_CORPUS}")
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
   endif()

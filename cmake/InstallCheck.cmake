@@ -1,13 +1,25 @@
-# cmake -DBUILD_DIR=dir -DSOURCE_DIR=dir -DBUILT=corvel -DBINDIR=bin -DDATADIR=share
-#       -P InstallCheck.cmake
+# cmake -DBUILD_DIR=dir -DSOURCE_DIR=dir -DBUILT=corvel -DBINDIR=bin
+#       -DBASHDIR=dir -DZSHDIR=dir -P InstallCheck.cmake
 #
-# Installs the build in BUILD_DIR into a fresh prefix, then checks that the
-# installed corvel renames the example pair as the built one (BUILT) does
-# and that the completion scripts stand where bash-completion and zsh look,
-# the same as what corvel prints for them.
-set(prefix "${BUILD_DIR}/install-check")
-set(installed "${prefix}/${BINDIR}/corvel")
-file(REMOVE_RECURSE "${prefix}")
+# Installs the build in BUILD_DIR into a fresh staging folder, then checks
+# that the installed corvel renames the example pair as the built one
+# (BUILT) does and that the completion scripts stand in BASHDIR and ZSHDIR,
+# the same as what corvel prints for them. The folders are relative to the
+# prefix, or absolute; either way the install lands below the staging
+# folder (DESTDIR), never in the machine's own folders.
+set(stage "${BUILD_DIR}/install-check")
+set(prefix "/prefix")
+file(REMOVE_RECURSE "${stage}")
+
+# Sets OUT to where the install put NAME of the folder DIR.
+function(staged out dir name)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${stage}${dir}/${name}" PARENT_SCOPE)
+  else()
+    set(${out} "${stage}${prefix}/${dir}/${name}" PARENT_SCOPE)
+  endif()
+endfunction()
+staged(installed "${BINDIR}" corvel)
 
 # Runs COMMAND, which must end with status 0; its standard output goes to
 # the variable OUT, its standard error to ERR.
@@ -31,16 +43,19 @@ function(expect_same what expected actual)
   endif()
 endfunction()
 
-# The installed script `file` is what corvel prints for --help=`shell`.
-function(expect_script shell file)
-  if(NOT EXISTS "${prefix}/${file}")
-    message(FATAL_ERROR "${file} was not installed")
+# The script `name` installed in `dir` is what corvel prints for
+# --help=`shell`.
+function(expect_script shell dir name)
+  staged(file "${dir}" "${name}")
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "${dir}/${name} was not installed")
   endif()
-  file(READ "${prefix}/${file}" script)
+  file(READ "${file}" script)
   run(COMMAND "${installed}" "--help=${shell}" OUT printed)
-  expect_same("${file}" "${printed}" "${script}")
+  expect_same("${dir}/${name}" "${printed}" "${script}")
 endfunction()
 
+set(ENV{DESTDIR} "${stage}")
 run(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 
 set(examples -d "${SOURCE_DIR}/examples" first second)
@@ -49,7 +64,7 @@ run(COMMAND "${installed}" ${examples} OUT out ERR err)
 expect_same("the installed corvel's output" "${built_out}" "${out}")
 expect_same("the installed corvel's standard error" "" "${err}")
 
-expect_script(bash "${DATADIR}/bash-completion/completions/corvel")
-expect_script(zsh "${DATADIR}/zsh/site-functions/_corvel")
+expect_script(bash "${BASHDIR}" corvel)
+expect_script(zsh "${ZSHDIR}" _corvel)
 
-file(REMOVE_RECURSE "${prefix}")
+file(REMOVE_RECURSE "${stage}")

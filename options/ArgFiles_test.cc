@@ -36,7 +36,7 @@ TEST(SplitLines, KeepsEmptyLinesAndCarriageReturns) {
 
 TEST(JoinPath, RelativeAndAbsoluteNames) {
   EXPECT_EQ(joinPath(".", "args"), "./args");
-  EXPECT_EQ(joinPath(".", "/tmp/args"), "/tmp/args");
+  EXPECT_EQ(joinPath(".", "/srv/args"), "/srv/args");
   EXPECT_EQ(joinPath("dir/", "args"), "dir/args");
   EXPECT_EQ(joinPath("", "args"), "args");
   EXPECT_EQ(directoryOf("./sub/args"), "./sub");

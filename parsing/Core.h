@@ -159,7 +159,11 @@ template <class T>
 class Result {
  public:
   using Variant = std::variant<T, ParseError, SourceFailure, InternalError>;
-  explicit Result(Variant v) : v_(std::move(v)) {}
+  /// The alternative `I` made from `args`, in place: a variant built
+  /// first and moved in would leave a temporary whose inlined destructor
+  /// GCC 12 at -O2 takes to read members never set (-Wmaybe-uninitialized).
+  template <std::size_t I, class... A>
+  explicit Result(std::in_place_index_t<I> i, A&&... args) : v_(i, std::forward<A>(args)...) {}
 
   bool isValue() const { return v_.index() == 0; }
   bool isParseError() const { return v_.index() == 1; }
@@ -191,12 +195,12 @@ Result<ValueOf<P>> run(const P& p, S user, const std::string& sourceName, Source
   State<S> st{InputPos{}, std::move(user), 0, &ctx};
   try {
     Reply<T> r = p(st);
-    if (r.ok) return R(typename R::Variant(std::in_place_index<0>, std::move(*r.value)));
-    return R(typename R::Variant(std::in_place_index<1>, detail::toParseError(r.err, sourceName)));
+    if (r.ok) return R(std::in_place_index<0>, std::move(*r.value));
+    return R(std::in_place_index<1>, detail::toParseError(r.err, sourceName));
   } catch (const Source::Abort&) {
-    return R(typename R::Variant(std::in_place_index<2>, SourceFailure{source.takeFailure()}));
+    return R(std::in_place_index<2>, SourceFailure{source.takeFailure()});
   } catch (const detail::InternalFault& f) {
-    return R(typename R::Variant(std::in_place_index<3>, InternalError{f.what}));
+    return R(std::in_place_index<3>, InternalError{f.what});
   }
 }
 

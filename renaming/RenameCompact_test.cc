@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "renaming/RenameProblem.h"
+#include "testing/Corpus.h"
 
 namespace renaming {
 namespace {
@@ -104,12 +104,8 @@ TEST(RenameCompact, RenamesGeneratedPairsAsTheGeneralForm) {
 
 // Pairs of real problems, renamed both ways.
 TEST(RenameCompact, RenamesCorpusPairsAsTheGeneralForm) {
-  std::filesystem::path corpus = std::filesystem::path(CORVEL_SOURCE_DIR) / "../shared/corpus";
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(corpus))
-    if (e.is_regular_file() && e.path().extension() == ".trs") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  if (auto why = corpus::missing()) GTEST_SKIP() << *why;
+  std::vector<std::filesystem::path> files = corpus::problemFiles(corpus::folder());
   std::vector<TextProblem> problems;
   for (std::size_t i = 0; i < files.size(); i += 61) {
     std::ifstream in(files[i], std::ios::binary);

@@ -16,7 +16,7 @@ TEST(ProblemPath, AppendsTheExtensionAndJoinsTheDirectory) {
       {"cops", "12.", "cops/12..trs"},
       {"cops", "a.b/12", "cops/a.b/12.trs"},
       {"cops", "sub/12.trs", "cops/sub/12.trs"},
-      {"cops", "/tmp/12", "/tmp/12.trs"},
+      {"cops", "/srv/cops/12", "/srv/cops/12.trs"},
       {"", "12", "12.trs"},
       {".", "", "./.trs"},
       {"cops", ".trs", "cops/.trs"},

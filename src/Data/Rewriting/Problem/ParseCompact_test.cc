@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/ParseCompactCheck.h"
+#include "testing/Corpus.h"
 #include "text/Utf8.h"
 #include "textio/Decode.h"
 
@@ -392,16 +393,6 @@ TEST(CompactReaderGenerated, AgreesWithTheExactReaderOnThousandsOfTexts) {
 // ---------------------------------------------------------------------------
 // Problem files
 
-std::vector<fs::path> corpusFiles() {
-  std::vector<fs::path> files;
-  const fs::path corpus = "/work/shared/corpus";
-  if (!fs::exists(corpus)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(corpus))
-    if (e.is_regular_file() && e.path().extension() == ".trs") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 std::string fileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -412,8 +403,8 @@ std::string fileText(const fs::path& path) {
 // Every corpus file (every 13th in a build with assertions, which is
 // slow): read both ways, the same problem, and never a fallback.
 TEST(CompactReaderCorpus, EveryFileReadsAsTheExactReaderReadsIt) {
-  std::vector<fs::path> files = corpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus here";
+  if (auto why = corpus::missing()) GTEST_SKIP() << *why;
+  std::vector<fs::path> files = corpus::problemFiles(corpus::folder());
 #ifdef NDEBUG
   const std::size_t step = 1;
 #else

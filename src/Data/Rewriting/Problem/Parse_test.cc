@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/Corpus.h"
+
 namespace rewriting::problem {
 namespace {
 
@@ -583,12 +585,8 @@ TEST(ProblemReaderIO, ParseIOReports) {
 // Every problem of a sample of the corpus reads without error.
 TEST(ProblemReaderCorpus, SampleReads) {
   std::setlocale(LC_ALL, "C.UTF-8");
-  const fs::path corpus = "/work/shared/corpus";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus here";
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(corpus))
-    if (e.is_regular_file() && e.path().extension() == ".trs") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  if (auto why = corpus::missing()) GTEST_SKIP() << *why;
+  std::vector<fs::path> files = corpus::problemFiles(corpus::folder());
   std::size_t read = 0;
   for (std::size_t i = 0; i < files.size(); i += 7) {
     auto r = fromFile(files[i].string());

@@ -16,6 +16,7 @@
 #include "Data/Rewriting/Problem/Pretty.h"
 #include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
+#include "testing/Corpus.h"
 #include "text/Utf8.h"
 
 namespace rewriting::compact {
@@ -323,12 +324,8 @@ TEST(CompactWriter, SinkTakesLargePieces) {
 TEST(CompactWriter, CorpusBothWays) {
   namespace fs = std::filesystem;
   std::setlocale(LC_ALL, "C.UTF-8");
-  const fs::path corpus = "/work/shared/corpus";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(corpus))
-    if (e.is_regular_file() && e.path().extension() == ".trs") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  if (auto why = corpus::missing()) GTEST_SKIP() << *why;
+  std::vector<fs::path> files = corpus::problemFiles(corpus::folder());
   ASSERT_GT(files.size(), 10000u);
   std::size_t compared = 0, stretched = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "Data/Rewriting/Problem/Testing.h"
 #include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
+#include "testing/Corpus.h"
 
 namespace rewriting::problem {
 namespace {
@@ -279,14 +279,10 @@ TEST(ProblemPretty, ReadBackDifferenceNamesTheFieldThatDiffers) {
 // reads back from its written text.
 TEST(ProblemPretty, CorpusProblemsReadBackAsWritten) {
   namespace fs = std::filesystem;
-  const fs::path corpus = "/work/shared/corpus";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  if (auto why = corpus::missing()) GTEST_SKIP() << *why;
   std::vector<fs::path> files;
   for (const char* dir : {"natt-samples", "cora", "maedmax", "tpdb-supplement", "tpdb"}) {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::recursive_directory_iterator(corpus / dir))
-      if (e.path().extension() == ".trs") found.push_back(e.path());
-    std::sort(found.begin(), found.end());
+    std::vector<fs::path> found = corpus::problemFiles(corpus::folder() / dir);
     std::size_t step = std::string(dir) == "tpdb" ? 25 : 1;
     for (std::size_t i = 0; i < found.size(); i += step) files.push_back(found[i]);
   }
