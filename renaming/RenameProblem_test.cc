@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "Data/Rewriting/Problem/Testing.h"
 #include "Data/Rewriting/Rules/Ops.h"
-#include "Data/Rewriting/Term/Testing.h"
 #include "renaming/RenameCompact.h"
+#include "testing/ProblemReadBack.h"
+#include "testing/TermNotation.h"
 
 namespace renaming {
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "textio/Testing.h"
+#include "testing/TempDir.h"
 
 namespace textio {
 namespace {

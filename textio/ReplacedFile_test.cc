@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "testing/TempDir.h"
 #include "textio/Output.h"
-#include "textio/Testing.h"
 
 namespace textio {
 namespace {

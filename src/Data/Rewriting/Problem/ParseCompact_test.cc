@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Data/Rewriting/Problem/ParseCompactCheck.h"
+#include "testing/ReaderAgreement.h"
 #include "text/Utf8.h"
 #include "textio/Decode.h"
 

@@ -14,8 +14,8 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/Pretty.h"
-#include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
+#include "testing/TermNotation.h"
 #include "text/Utf8.h"
 
 namespace rewriting::compact {
