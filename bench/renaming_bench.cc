@@ -1,14 +1,20 @@
 // Renaming a problem with 1,000,000 function-symbol occurrences against a
-// problem that reserves many of its names at other arities.
+// problem that reserves many of its names at other arities, on both roads:
+// the general renaming of problems over texts, and the compact renaming in
+// place that corvel runs. Each compact case renames the same pair as the
+// general case of the same name.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Rules/Ops.h"
+#include "renaming/RenameCompact.h"
 #include "renaming/RenameProblem.h"
 
 namespace {
@@ -57,17 +63,45 @@ const TextProblem& second() {
   return p;
 }
 
+// Reserves most names of the second problem at other arities.
+const TextProblem& first() {
+  static const TextProblem p = Generator{1}.problem(1'000, 50);
+  return p;
+}
+
+// Renames a copy of `second` against `first` in each iteration; the copy is
+// not timed.
+void renameCompact(benchmark::State& state, const TextProblem& first, const TextProblem& second) {
+  const rewriting::compact::Problem a = rewriting::compact::fromTextProblem(first);
+  const rewriting::compact::Problem b = rewriting::compact::fromTextProblem(second);
+  for (auto _ : state) {
+    state.PauseTiming();
+    rewriting::compact::Problem renamed = b;
+    state.ResumeTiming();
+    renaming::renameInPlace(a, renamed);
+    benchmark::DoNotOptimize(renamed);
+    state.PauseTiming();
+    { rewriting::compact::Problem gone = std::move(renamed); }
+    state.ResumeTiming();
+  }
+}
+
 // Most names of the second problem are reserved at other arities by the
 // first, so most occurrences are renamed and most nodes rebuilt.
 void BM_RenameProblem(benchmark::State& state) {
-  static const TextProblem first = Generator{1}.problem(1'000, 50);
   for (auto _ : state) {
-    TextProblem renamed = renaming::renameProblem(first, second());
+    TextProblem renamed = renaming::renameProblem(first(), second());
     benchmark::DoNotOptimize(renamed);
   }
   state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
 BENCHMARK(BM_RenameProblem)->Unit(benchmark::kMillisecond);
+
+void BM_RenameCompact(benchmark::State& state) {
+  renameCompact(state, first(), second());
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_RenameCompact)->Unit(benchmark::kMillisecond);
 
 // A problem renamed against itself: only the symbols that are also its
 // variables change.
@@ -79,6 +113,12 @@ void BM_RenameProblemAgainstItself(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
 BENCHMARK(BM_RenameProblemAgainstItself)->Unit(benchmark::kMillisecond);
+
+void BM_RenameCompactAgainstItself(benchmark::State& state) {
+  renameCompact(state, second(), second());
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_RenameCompactAgainstItself)->Unit(benchmark::kMillisecond);
 
 // A problem text of about 10 MB as the reader gives it: 85,000 rules of 27
 // nodes each and 28,000 weak rules of 8, some 2.5 million nodes.
@@ -112,18 +152,34 @@ TextProblem readText(const std::string& text) {
   return r.value();
 }
 
+const TextProblem& smallRead() {
+  static const TextProblem p = readText(smallText());
+  return p;
+}
+const TextProblem& bigRead() {
+  static const TextProblem p = readText(bigText(85'000));
+  return p;
+}
+double nodes(const TextProblem& p) {
+  std::size_t n = 0;
+  for (const auto& r : rewriting::allRules(p.rules))
+    for (const auto* t : {&r.lhs, &r.rhs}) n += rewriting::term::subterms(*t).size();
+  return static_cast<double>(n);
+}
+
 void BM_RenameReadProblem(benchmark::State& state) {
-  static const TextProblem first = readText(smallText());
-  static const TextProblem second = readText(bigText(85'000));
-  std::size_t nodes = 0;
-  for (const auto& r : rewriting::allRules(second.rules))
-    for (const auto* t : {&r.lhs, &r.rhs}) nodes += rewriting::term::subterms(*t).size();
   for (auto _ : state) {
-    TextProblem renamed = renaming::renameProblem(first, second);
+    TextProblem renamed = renaming::renameProblem(smallRead(), bigRead());
     benchmark::DoNotOptimize(renamed);
   }
-  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["nodes"] = nodes(bigRead());
 }
 BENCHMARK(BM_RenameReadProblem)->Unit(benchmark::kMillisecond);
+
+void BM_RenameCompactReadProblem(benchmark::State& state) {
+  renameCompact(state, smallRead(), bigRead());
+  state.counters["nodes"] = nodes(bigRead());
+}
+BENCHMARK(BM_RenameCompactReadProblem)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,8 +12,8 @@ endfunction()
 #
 # Defines the library corvel_NAME from the sources matched by PATTERNS
 # (relative to the project root) and the test executable NAME_test from
-# the matched *_test.cc files. The headers matched (test support included)
-# are the area's too, for corvel_check_areas.
+# the matched *_test.cc files, which links the test support of testing/
+# too. The headers matched are the area's, for corvel_check_areas.
 function(corvel_area name)
   cmake_parse_arguments(AREA "" "" "PATTERNS;DEPS" ${ARGN})
   corvel_source_globs(globs ${AREA_PATTERNS})
@@ -47,7 +47,7 @@ function(corvel_area name)
 
   if(CORVEL_TESTS AND tests)
     add_executable(${name}_test ${tests})
-    target_link_libraries(${name}_test PRIVATE corvel_${name} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name}_test PRIVATE corvel_${name} corvel_testing GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_test PRIVATE CORVEL_CORPUS="${CORVEL_CORPUS}")
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")

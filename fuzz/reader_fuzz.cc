@@ -16,9 +16,9 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/ParseCompact.h"
-#include "Data/Rewriting/Problem/ParseCompactCheck.h"
-#include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
+#include "testing/ProblemReadBack.h"
+#include "testing/ReaderAgreement.h"
 
 namespace {
 

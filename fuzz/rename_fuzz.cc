@@ -23,10 +23,10 @@
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/ParseCompact.h"
 #include "Data/Rewriting/Problem/PrettyCompact.h"
-#include "Data/Rewriting/Problem/Testing.h"
 #include "fuzz/Fuzz.h"
 #include "renaming/RenameCompact.h"
 #include "renaming/RenameProblem.h"
+#include "testing/ProblemReadBack.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 
 #include "Data/Rewriting/Problem/Compact.h"
 #include "Data/Rewriting/Problem/Parse.h"
-#include "Data/Rewriting/Problem/ParseCompactCheck.h"
 #include "Data/Rewriting/Problem/PrettyCompact.h"
-#include "Data/Rewriting/Problem/Testing.h"
 #include "Data/Rewriting/Term/Parse.h"
 #include "fuzz/Fuzz.h"
+#include "testing/ProblemReadBack.h"
+#include "testing/ReaderAgreement.h"
 
 using namespace rewriting::problem;
 using rewriting::term::TextTerm;

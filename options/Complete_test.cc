@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "options/Testing.h"
+#include "testing/CorvelCommandLine.h"
 
 namespace options {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "options/Testing.h"
+#include "testing/CorvelCommandLine.h"
 
 namespace options {
 namespace {

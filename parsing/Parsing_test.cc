@@ -1,5 +1,5 @@
 #include "parsing/Parsing.h"
-#include "parsing/Testing.h"
+#include "testing/ParserTables.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "renaming/RenameProblem.h"
-#include "textio/Testing.h"
+#include "testing/TempDir.h"
 
 namespace renaming {
 namespace {

@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "Data/Rewriting/Problem/Testing.h"
+#include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Rules/Ops.h"
-#include "Data/Rewriting/Term/Testing.h"
 #include "renaming/RenameCompact.h"
+#include "testing/ProblemReadBack.h"
+#include "testing/TermNotation.h"
 
 namespace renaming {
 namespace {
@@ -336,43 +338,231 @@ auto lookup(const std::map<std::string, std::string>& m) {
   };
 }
 
-// The names that `p` keeps: wherever `problem::map` reaches, the symbol
-// names that `fsymbs` does not list and the variable names that
-// `variables` does not list.
-KeptNames keptByMap(const TextProblem& p) {
-  std::set<std::string> listedSymbols;
-  for (const auto& [f, n] : fsymbs(p)) listedSymbols.insert(f);
-  std::set<std::string> listedVariables(p.variables.begin(), p.variables.end());
-  KeptNames kept;
-  auto keep = [&kept](const std::set<std::string>& listed) {
-    return [&](const std::string& name) {
-      if (!listed.contains(name)) kept.insert(name);
-      return name;
+// The renaming written out from its rule alone, for the property tests to
+// hold both roads to: it shares no code with the renaming (no `fsymbs`, no
+// stage, no `problem::map`) and takes each step in the plainest way.
+class Reference {
+ public:
+  using T = rewriting::Term<std::string, std::string>;
+  using Rule = rewriting::Rule<std::string, std::string>;
+
+  // `second` renamed against `first`; without `keep`, the names that the
+  // second problem keeps may be chosen.
+  static TextProblem rename(const TextProblem& first, const TextProblem& second, bool keep = true) {
+    // The first problem reserves each of its symbols at its last arity.
+    std::map<std::string, rewriting::Arity> reserved;
+    for (const auto& [f, n] : entries(first)) reserved[f] = n;
+    std::set<std::string> variables(first.variables.begin(), first.variables.end());
+
+    // What the second problem keeps: the symbol names that are not entries
+    // and the variable names that are not listed, wherever they occur.
+    const std::vector<SymbolEntry> listed = entries(second);
+    std::set<std::string> entryNames, listedVariables(second.variables.begin(), second.variables.end());
+    for (const auto& e : listed) entryNames.insert(e.first);
+    std::set<std::string> kept;
+    auto keepUnless = [&](const std::set<std::string>& renamed) {
+      return [&](const std::string& name) {
+        if (!renamed.contains(name)) kept.insert(name);
+      };
     };
+    if (keep) forEachName(second, keepUnless(entryNames), keepUnless(listedVariables));
+
+    std::map<std::string, std::string> symbols;
+    std::set<std::string> taken;
+    for (const auto& [f, n] : std::set<SymbolEntry>(listed.begin(), listed.end())) {
+      std::string c = f;
+      auto busy = [&] {
+        auto it = reserved.find(c);
+        return (it != reserved.end() && it->second != n) || variables.contains(c) || taken.contains(c) ||
+               kept.contains(c);
+      };
+      while (busy()) c += "'";
+      reserved[c] = n;
+      taken.insert(c);
+      symbols[f] = c;
+    }
+    // The first problem's variables no longer count.
+    variables.clear();
+    std::map<std::string, std::string> renamedVariables;
+    for (const auto& x : listedVariables) {
+      std::string c = x;
+      while (reserved.contains(c) || variables.contains(c) || kept.contains(c)) c += "'";
+      variables.insert(c);
+      renamedVariables[x] = c;
+    }
+    return applied(second, symbols, renamedVariables);
+  }
+
+ private:
+  // The signature, or each symbol occurrence of the strict and then the
+  // weak rules, left side first, in pre-order, with its arity.
+  static std::vector<SymbolEntry> entries(const TextProblem& p) {
+    if (p.signature) return *p.signature;
+    std::vector<SymbolEntry> out;
+    auto walk = [&](auto& self, const T& t) -> void {
+      if (t.isVar()) return;
+      out.emplace_back(t.symbol(), static_cast<rewriting::Arity>(t.args().size()));
+      for (const T& a : t.args()) self(self, a);
+    };
+    for (const auto* rs : {&p.rules.strictRules, &p.rules.weakRules})
+      for (const Rule& r : *rs) {
+        walk(walk, r.lhs);
+        walk(walk, r.rhs);
+      }
+    return out;
+  }
+
+  template <class Symbol, class Variable>
+  static void forEachName(const TextProblem& p, Symbol symbol, Variable variable) {
+    auto walk = [&](auto& self, const T& t) -> void {
+      if (t.isVar()) return variable(t.variable());
+      symbol(t.symbol());
+      for (const T& a : t.args()) self(self, a);
+    };
+    auto rules = [&](const std::vector<Rule>& rs) {
+      for (const Rule& r : rs) {
+        walk(walk, r.lhs);
+        walk(walk, r.rhs);
+      }
+    };
+    rules(p.rules.strictRules);
+    rules(p.rules.weakRules);
+    for (const auto& f : p.symbols) symbol(f);
+    if (p.signature)
+      for (const auto& e : *p.signature) symbol(e.first);
+    if (p.theory)
+      for (const auto& entry : *p.theory) {
+        if (const auto* sp = std::get_if<rewriting::SymbolProperty<std::string>>(&entry))
+          for (const auto& f : sp->symbols) symbol(f);
+        else
+          rules(std::get<rewriting::Equations<std::string, std::string>>(entry).rules);
+      }
+    for (const auto& x : p.variables) variable(x);
+  }
+
+  static TextProblem applied(TextProblem p, const std::map<std::string, std::string>& symbols,
+                             const std::map<std::string, std::string>& variables) {
+    auto name = [](const std::map<std::string, std::string>& m, std::string& n) {
+      if (auto it = m.find(n); it != m.end()) n = it->second;
+    };
+    auto term = [&](auto& self, const T& t) -> T {
+      if (t.isVar()) {
+        std::string x = t.variable();
+        name(variables, x);
+        return T::Var(x);
+      }
+      std::string f = t.symbol();
+      name(symbols, f);
+      std::vector<T> args;
+      for (const T& a : t.args()) args.push_back(self(self, a));
+      return T::Fun(f, std::move(args));
+    };
+    auto rules = [&](std::vector<Rule>& rs) {
+      for (Rule& r : rs) r = Rule{term(term, r.lhs), term(term, r.rhs)};
+    };
+    rules(p.rules.strictRules);
+    rules(p.rules.weakRules);
+    for (auto& f : p.symbols) name(symbols, f);
+    if (p.signature)
+      for (auto& e : *p.signature) name(symbols, e.first);
+    if (p.theory)
+      for (auto& entry : *p.theory) {
+        if (auto* sp = std::get_if<rewriting::SymbolProperty<std::string>>(&entry))
+          for (auto& f : sp->symbols) name(symbols, f);
+        else
+          rules(std::get<rewriting::Equations<std::string, std::string>>(entry).rules);
+      }
+    for (auto& x : p.variables) name(variables, x);
+    return p;
+  }
+};
+
+// `second` renamed against `first` on the compact road, in the general form.
+TextProblem renamedCompact(const TextProblem& first, const TextProblem& second) {
+  rewriting::compact::Problem b = rewriting::compact::fromTextProblem(second);
+  renameInPlace(rewriting::compact::fromTextProblem(first), b);
+  return rewriting::compact::toTextProblem(b);
+}
+
+TextProblem read(std::string_view text) {
+  auto r = rewriting::problem::fromString(text);
+  EXPECT_TRUE(r.ok()) << text;
+  return r.ok() ? r.value() : TextProblem{};
+}
+
+// Pairs of problem texts with the second's renamed text, each worked out by
+// hand from the renaming rule; both roads must give the problem that the
+// renamed text reads to.
+TEST(RenameProblem, BothRoadsRenameTheHandWorkedPairs) {
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* second;
+    const char* renamed;
   };
-  rewriting::problem::map(keep(listedSymbols), keep(listedVariables), p);
-  return kept;
+  const Case cases[] = {
+      {"the worked example", "(VAR x y) (RULES f(x, y) -> g(x) g(a) -> a)",
+       "(VAR x a) (RULES f(x) -> y(x, a) g(x, x) -> c)", "(VAR x a') (RULES f'(x) -> y'(x, a') g'(x, x) -> c)"},
+      {"a problem against itself stays", "(VAR x y) (RULES f(x, g(y)) -> g(a) a ->= b)",
+       "(VAR x y) (RULES f(x, g(y)) -> g(a) a ->= b)", "(VAR x y) (RULES f(x, g(y)) -> g(a) a ->= b)"},
+      {"a symbol named like a variable of the first", "(VAR y) (RULES y -> y)", "(VAR x) (RULES y(x) -> x)",
+       "(VAR x) (RULES y'(x) -> x)"},
+      {"variables named like symbols of the first, at any arity", "(RULES f(a) -> a)",
+       "(VAR f a) (RULES g(f) -> a)", "(VAR f' a') (RULES g(f') -> a')"},
+      {"a variable of both keeps its name unless the first has it as a symbol", "(VAR y) (RULES x -> y)",
+       "(VAR x y) (RULES g(x) -> y)", "(VAR x' y) (RULES g(x') -> y)"},
+      {"a variable named like a new symbol name", "(VAR x y) (RULES f(x, y) -> x)",
+       "(VAR x f') (RULES f(x) -> f')", "(VAR x f'') (RULES f'(x) -> f'')"},
+      {"suffixes repeated past every other arity", "(SIG (f 1) (f' 2) (f'' 3))",
+       "(VAR x) (RULES f(x, x, x, x) -> x)", "(VAR x) (RULES f'''(x, x, x, x) -> x)"},
+      {"the shared arity keeps the name, the other one moves aside", "(VAR x y) (RULES f(x, y) -> x)",
+       "(VAR x f') (RULES f(x) -> f(x, f'))", "(VAR x f'') (RULES f(x) -> f(x, f''))"},
+      {"the name chosen for the highest arity renames every arity", "(VAR x) (RULES f(x) -> x)",
+       "(VAR x) (RULES f(x) -> f(x, x))", "(VAR x) (RULES f'(x) -> f'(x, x))"},
+      {"the first's last arity is reserved", "(VAR x) (RULES f(x) -> f(x, x))", "(VAR x) (RULES f(x) -> g(x))",
+       "(VAR x) (RULES f'(x) -> g(x))"},
+      {"the first's last arity is shared", "(VAR x) (RULES f(x) -> f(x, x))", "(VAR x) (RULES f(x, x) -> x)",
+       "(VAR x) (RULES f(x, x) -> x)"},
+      {"the first's empty signature reserves no symbol", "(VAR z) (SIG) (RULES f(a, a) -> a)",
+       "(VAR x) (RULES f(x) -> a z -> x)", "(VAR x) (RULES f(x) -> a z' -> x)"},
+      {"weak rules like strict ones", "(VAR x) (RULES f(x) -> x)", "(VAR x) (RULES a -> b f(a, b) ->= f(b, a))",
+       "(VAR x) (RULES a -> b f'(a, b) ->= f'(b, a))"},
+      {"two symbols never share a new name", "(VAR x y) (RULES f(x, y) -> x)", "(VAR x) (RULES f(x) -> f'(x))",
+       "(VAR x) (RULES f'(x) -> f''(x))"},
+      {"names ordered by code point: f' before f0 and fa", "(SIG (f 9))", "(SIG (fa 0) (f0 0) (f' 0) (f 0))",
+       "(SIG (fa 0) (f0 0) (f'' 0) (f' 0))"},
+      {"the second's signature is all that is visited; undeclared names stay and are never chosen",
+       "(RULES f(a, b) -> a)", "(SIG (f 1)) (RULES f(f'(a, b)) -> f(a))",
+       "(SIG (f'' 1)) (RULES f''(f'(a, b)) -> f''(a))"},
+      {"a variable moves past an undeclared constant", "(VAR y) (RULES f(x) -> y)",
+       "(VAR x) (SIG (g 1)) (RULES g(x') -> x)", "(VAR x'') (SIG (g 1)) (RULES g(x') -> x'')"},
+      {"the second's empty signature renames no symbol", "(VAR y) (RULES h(y, y) -> y)",
+       "(VAR x) (SIG) (RULES h(x) -> y(x))", "(VAR x) (SIG) (RULES h(x) -> y(x))"},
+      {"the theory's symbols and equations renamed, its property names not", "(VAR x) (RULES f(x) -> x)",
+       "(VAR y) (THEORY (AC f f') (EQUATIONS f(y, y) == y)) (RULES f(y, y) -> y)",
+       "(VAR y) (THEORY (AC f'' f') (EQUATIONS f''(y, y) == y)) (RULES f''(y, y) -> y)"},
+      {"a variable named like a symbol of the theory moves", "(RULES b -> b)",
+       "(VAR x) (THEORY (C x)) (RULES g(x) -> x)", "(VAR x') (THEORY (C x)) (RULES g(x') -> x')"},
+      {"start terms, strategy and comment stay", "(VAR x y) (RULES f(x, y) -> x)",
+       "(VAR x) (RULES f(x) -> x) (STARTTERM CONSTRUCTOR-BASED) (STRATEGY INNERMOST) (COMMENT f and x stay)",
+       "(VAR x) (RULES f'(x) -> x) (STARTTERM CONSTRUCTOR-BASED) (STRATEGY INNERMOST) (COMMENT f and x stay)"},
+      {"repeated variables keep their places", "(RULES a -> b)", "(VAR b x b a) (RULES f(a, b, x) -> f(b, b, a))",
+       "(VAR b' x b' a') (RULES f(a', b', x) -> f(b', b', a'))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextProblem first = read(c.first);
+    TextProblem second = read(c.second);
+    std::string want = show(read(c.renamed));
+    EXPECT_EQ(show(renameProblem(first, second)), want) << "general road";
+    EXPECT_EQ(show(renamedCompact(first, second)), want) << "compact road";
+  }
 }
-
-// The renaming as its building blocks define it: the listed symbols and the
-// variables renamed through `problem::map` with lookups in the two maps.
-TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2, const KeptNames& kept) {
-  ReservedSymbs start;
-  for (const auto& [f, n] : fsymbs(p1)) start.funSymbs.insert_or_assign(f, n);
-  start.varSymbs.insert(p1.variables.begin(), p1.variables.end());
-  std::vector<SymbolEntry> listed = fsymbs(p2);
-  auto [symbols, reserved] = renameFunSymbols({}, start, std::set<SymbolEntry>(listed.begin(), listed.end()), kept);
-  auto [variables, after] = renameVariables(
-      {}, RSymb(reserved.funSymbs, {}), std::set<std::string>(p2.variables.begin(), p2.variables.end()), kept);
-  return rewriting::problem::map(lookup(symbols), lookup(variables), p2);
-}
-
-TextProblem renameByMap(const TextProblem& p1, const TextProblem& p2) { return renameByMap(p1, p2, keptByMap(p2)); }
 
 // Random problems over a few clashing names, with up to 60 rules,
-// optional signatures and theories: the renaming gives what
-// `problem::map` with the two maps gives.
-TEST(RenameProblem, EqualsTheMapOfTheRenamings) {
+// optional signatures and theories: both roads rename as the rule written
+// out on its own does.
+TEST(RenameProblem, BothRoadsEqualTheRuleWrittenOutOnItsOwn) {
   using T = rewriting::Term<std::string, std::string>;
   const std::vector<std::string> names{"f", "f'", "g", "h", "x", "y", "a", "c", "x'"};
   std::uint64_t state = 11;
@@ -419,9 +609,12 @@ TEST(RenameProblem, EqualsTheMapOfTheRenamings) {
   for (int round = 0; round < 1000; ++round) {
     TextProblem p1 = randomProblem();
     TextProblem p2 = randomProblem();
-    std::string want = show(renameByMap(p1, p2));
-    ASSERT_EQ(show(renameProblem(p1, p2)), want) << "first " << show(p1) << "\nsecond " << show(p2);
-    ASSERT_EQ(show(renameProblem(p2, p2)), show(renameByMap(p2, p2))) << show(p2);
+    for (const TextProblem* first : {&p1, &p2}) {
+      std::string want = show(Reference::rename(*first, p2));
+      std::string pair = "first " + show(*first) + "\nsecond " + show(p2);
+      ASSERT_EQ(show(renameProblem(*first, p2)), want) << "general road, " << pair;
+      ASSERT_EQ(show(renamedCompact(*first, p2)), want) << "compact road, " << pair;
+    }
   }
 }
 
@@ -572,7 +765,7 @@ TEST(RenameProblem, DistinctNamesStayDistinctAndTheResultReadsBack) {
         ADD_FAILURE() << "first " << show(*first) << "\nsecond " << show(p2);
         return;
       }
-      mergedWithoutKeptNames += !merged(observe(p2, renameByMap(*first, p2, {}))).empty();
+      mergedWithoutKeptNames += !merged(observe(p2, Reference::rename(*first, p2, false))).empty();
     }
   }
   // The pairs reach the kept names: ignoring them would merge names.

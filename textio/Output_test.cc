@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "textio/Testing.h"
+#include "testing/TempDir.h"
 
 namespace textio {
 namespace {

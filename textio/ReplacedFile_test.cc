@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/TempDir.h"
 #include "textio/Output.h"
-#include "textio/Testing.h"
 
 namespace textio {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "textio/Testing.h"
+#include "testing/TempDir.h"
 
 namespace textio {
 namespace {

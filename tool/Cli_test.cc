@@ -13,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-#include "options/Testing.h"
+#include "testing/CorvelCommandLine.h"
 #include "tool/SpawnTest.h"
 
 namespace tool {

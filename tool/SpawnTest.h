@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/Testing.h"
+#include "testing/TempDir.h"
 
 namespace tool {
 

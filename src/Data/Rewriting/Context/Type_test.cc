@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Substitution/Ops.h"
-#include "Data/Rewriting/Term/Testing.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting {
 namespace {

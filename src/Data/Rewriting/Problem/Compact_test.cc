@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Term/Ops.h"
-#include "Data/Rewriting/Term/Testing.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting::compact {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Data/Rewriting/Problem/ParseCompactCheck.h"
 #include "testing/Corpus.h"
+#include "testing/ReaderAgreement.h"
 #include "text/Utf8.h"
 #include "textio/Decode.h"
 

@@ -14,9 +14,9 @@
 
 #include "Data/Rewriting/Problem/Parse.h"
 #include "Data/Rewriting/Problem/Pretty.h"
-#include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
 #include "testing/Corpus.h"
+#include "testing/TermNotation.h"
 #include "text/Utf8.h"
 
 namespace rewriting::compact {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/Parse.h"
-#include "Data/Rewriting/Problem/Testing.h"
-#include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
 #include "testing/Corpus.h"
+#include "testing/ProblemReadBack.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting::problem {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Data/Rewriting/Term/Testing.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting {
 namespace {

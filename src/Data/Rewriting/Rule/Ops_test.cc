@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Data/Rewriting/Term/Testing.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Substitution/Match.h"
-#include "Data/Rewriting/Term/Testing.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting {
 namespace {

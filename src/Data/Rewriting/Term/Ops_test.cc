@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "Data/Rewriting/Term/Testing.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Data/Rewriting/Term/Testing.h"
 #include "document/Render.h"
+#include "testing/TermNotation.h"
 
 namespace rewriting::term {
 namespace {

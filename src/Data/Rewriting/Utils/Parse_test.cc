@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parsing/Testing.h"
+#include "testing/ParserTables.h"
 
 namespace rewriting {
 namespace {

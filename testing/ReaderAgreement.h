@@ -1,8 +1,8 @@
 #pragma once
-// The fast reader held against the exact reader on one text, for tests
-// and fuzz targets: where the fast reader vouches for a text, its problem
-// must be the exact reader's, field by field; where the exact reader
-// fails, the fast reader must not vouch.
+// Test support: the fast reader held against the exact reader on one
+// text. Where the fast reader vouches for a text, its problem must be the
+// exact reader's, field by field; where the exact reader fails, the fast
+// reader must not vouch.
 
 #include <string>
 #include <string_view>

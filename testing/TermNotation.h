@@ -1,7 +1,8 @@
 #pragma once
-// Compact term notation for tests: "f(x, g(a))", where the names u, v, w,
-// x, y and z (possibly followed by digits or apostrophes) are variables and
-// every other name is a function symbol, unless the variables are listed.
+// Test support: a compact term notation, "f(x, g(a))", where the names u,
+// v, w, x, y and z (possibly followed by digits or apostrophes) are
+// variables and every other name is a function symbol, unless the
+// variables are listed.
 
 #include <initializer_list>
 #include <algorithm>

@@ -1,7 +1,6 @@
 #pragma once
-// Comparing problems in tests and fuzz targets: field by field, and a
-// written problem with the problem that its text reads back to. A test
-// that uses it links the writer and the reader.
+// Test support: problems compared field by field, and a written problem
+// with the problem that its text reads back to.
 
 #include <cstdint>
 #include <optional>
