@@ -1,10 +1,5 @@
 #include "Data/Rewriting/Problem/ParseCompact.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,8 +7,8 @@
 #include <vector>
 
 #include "Data/Rewriting/Utils/Parse.h"
-#include "text/Utf8.h"
 #include "textio/Decode.h"
+#include "textio/TextReader.h"
 
 namespace rewriting::compact {
 
@@ -489,97 +484,33 @@ class Reader {
   bool tooBig_ = false;  // more nodes or arguments than the compact form numbers
 };
 
-// Reads what is left of the file at `fd` into `out`; false on any
-// failure.
-bool readAll(int fd, std::size_t size, std::string& out) {
-  // One byte more than the size, so that the end is seen in the first go.
-  out.resize(size + 1 > 4096 ? size + 1 : 4096);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == out.size()) out.resize(out.size() * 2);
-    ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  out.resize(have);
-  return true;
-}
-
-// A file open for reading, closed with its owner.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) {
-    do {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd_ < 0 && errno == EINTR);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-// `bytes` of the character set `codeset` as UTF-8, or false when they do
-// not decode.
-bool toUtf8(std::string_view codeset, std::string_view bytes, std::string& out) {
-  auto decoder = textio::Decoder::forCodeset(codeset);
-  if (!decoder) return false;
-  constexpr std::size_t kPiece = 1 << 16;
-  std::u32string chars;
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    std::string_view piece = rest.substr(0, kPiece);
-    bool atEnd = piece.size() == rest.size();
-    bool invalid = false;
-    chars.clear();
-    std::size_t used = decoder.value().decode(piece, atEnd, chars, invalid);
-    // A character cut off at the piece's end starts the next piece.
-    if (invalid || used == 0) return false;
-    for (char32_t c : chars) text::appendUtf8(out, c);
-    rest.remove_prefix(used);
-  }
-  return true;
-}
-
 }  // namespace
 
-std::optional<Problem> readProblem(std::string_view text) {
+std::optional<Problem> tryReadProblem(std::string_view text) {
   if (!textio::isWellFormedUtf8(text)) return std::nullopt;
   return Reader(text).read();
 }
 
-std::optional<Problem> readProblemIn(std::string_view codeset, std::string_view bytes) {
-  if (textio::isUtf8Codeset(codeset)) return readProblem(bytes);
+std::optional<Problem> tryReadProblemIn(std::string_view codeset, std::string_view bytes) {
+  if (textio::isUtf8Codeset(codeset)) return tryReadProblem(bytes);
   if (textio::isAsciiCodeset(codeset)) {
     if (!textio::isAsciiText(bytes)) return std::nullopt;
     return Reader(bytes).read();
   }
-  std::string utf8;
-  if (!toUtf8(codeset, bytes, utf8)) return std::nullopt;
-  return Reader(utf8).read();
+  auto utf8 = textio::toUtf8(codeset, bytes);
+  if (!utf8) return std::nullopt;
+  return Reader(*utf8).read();
 }
 
-std::optional<Problem> readProblemFile(const std::string& path) {
-  OpenFile file(path);
-  struct stat st;
-  // Only a regular file can be read again by the exact reader after this:
-  // a pipe or a device is left to it untouched.
-  if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const std::string codeset = textio::localeCodeset();
-  // The bytes are read rather than mapped: a mapped file that another
-  // process cuts short ends the run with SIGBUS, a read one cannot.
-  std::string bytes;
-  if (!readAll(file.fd(), static_cast<std::size_t>(st.st_size), bytes)) return std::nullopt;
-  return readProblemIn(codeset, bytes);
+std::optional<Problem> tryReadProblemFrom(const textio::TextReader& file) {
+  if (!file.readWhole()) return std::nullopt;
+  return tryReadProblemIn(file.decoder().codeset(), file.bytes());
+}
+
+std::optional<Problem> tryReadProblemFile(const std::string& path) {
+  auto file = textio::TextReader::readFile(path);
+  if (!file) return std::nullopt;
+  return tryReadProblemFrom(file.value());
 }
 
 }  // namespace rewriting::compact
