@@ -264,7 +264,9 @@ TEST_F(Run, AProblemFromAPipeReadsAsFromAFile) {
       {"bad byte beyond the first piece", longComment + "\xff)"},
       {"parse error beyond the first piece", longComment + ") y"},
   };
-  for (const auto& [what, text] : cases) {
+  for (const auto& c : cases) {
+    const std::string& what = c.first;
+    const std::string& text = c.second;  // a binding, which clang 14 cannot capture
     SCOPED_TRACE(what);
     std::filesystem::remove(dir() / "p.trs");
     write("p.trs", text);
@@ -282,6 +284,11 @@ TEST_F(Run, AProblemFromAPipeReadsAsFromAFile) {
 }
 
 TEST_F(Run, ABigProblemFromAPipeTakesLittleMemory) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed memory";
 #endif
