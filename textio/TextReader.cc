@@ -19,14 +19,16 @@ constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kPiece = 2 * kChunk;
 }  // namespace
 
-ReadBytes readToEnd(int fd) {
+namespace {
+
+// `readToEnd` of the descriptor `fd`, whose status `st` is.
+ReadBytes readToEnd(int fd, const struct stat& st) {
   ReadBytes r;
   std::string& out = r.bytes;
   // The bytes are read rather than mapped: a mapped file that another
   // process cuts short ends the run with SIGBUS, a read one cannot.
-  struct stat st;
   std::size_t room = kChunk;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (S_ISREG(st.st_mode)) {
     // One byte more than the size, so that the end is seen without growing
     // the room; files of /proc tell no size.
     room = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
@@ -46,6 +48,34 @@ ReadBytes readToEnd(int fd) {
   }
   out.resize(have);
   return r;
+}
+
+// Opens `path` for reading, and gives its status in `st`. A directory
+// fails to open (on Linux only its reads would fail).
+Result<int> openDescriptor(const std::string& path, struct stat& st) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fromErrno(errno, "openFile", path);
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fromErrno(err, "openFile", path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return IOError{IOErrorKind::InappropriateType, "openFile", "is a directory", path, std::nullopt};
+  }
+  return fd;
+}
+
+}  // namespace
+
+ReadBytes readToEnd(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) st.st_mode = 0;  // no regular file, as far as the size goes
+  return readToEnd(fd, st);
 }
 
 TextReader::TextReader(int fd, bool owned, std::optional<std::string> fileName, std::optional<std::string> stream,
@@ -92,28 +122,9 @@ void TextReader::close() {
   fd_ = -1;
 }
 
-Result<int> TextReader::openDescriptor(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fromErrno(errno, "openFile", path);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fromErrno(err, "openFile", path);
-  }
-  // Opening a directory for reading succeeds on Linux; only its reads fail.
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return IOError{IOErrorKind::InappropriateType, "openFile", "is a directory", path, std::nullopt};
-  }
-  return fd;
-}
-
 Result<TextReader> TextReader::openFile(const std::string& path, Decoder decoder) {
-  auto fd = openDescriptor(path);
+  struct stat st;
+  auto fd = openDescriptor(path, st);
   if (!fd) return fd.error();
   return TextReader(fd.value(), true, path, std::nullopt, std::move(decoder));
 }
@@ -140,16 +151,17 @@ Result<TextReader> TextReader::openFile(const std::string& path) {
 }
 
 Result<TextReader> TextReader::readFile(const std::string& path, Decoder decoder) {
-  auto opened = openFile(path, std::move(decoder));
-  if (!opened) return opened;
-  TextReader& r = opened.value();
-  ReadBytes read = readToEnd(r.fd_);
-  r.close();
+  struct stat st;
+  auto fd = openDescriptor(path, st);
+  if (!fd) return fd.error();
+  ReadBytes read = readToEnd(fd.value(), st);
+  ::close(fd.value());
+  TextReader r(-1, false, path, std::nullopt, std::move(decoder));
   r.pending_ = std::move(read.bytes);
   r.readFailure_ = std::move(read.failure);
   r.eof_ = true;
   r.inMemory_ = true;
-  return opened;
+  return r;
 }
 
 Result<TextReader> TextReader::readFile(const std::string& path) {

@@ -83,7 +83,6 @@ class TextReader {
  private:
   TextReader(int fd, bool owned, std::optional<std::string> fileName, std::optional<std::string> stream,
              Decoder decoder);
-  static Result<int> openDescriptor(const std::string& path);
   void close();
   IOError failure(IOError e) const;
 
