@@ -121,6 +121,27 @@ constexpr std::size_t lengthOf(const char (&)[N]) {
 // every arity has a number.
 constexpr std::size_t kMaxNodes = UINT32_MAX - 1;
 
+// Appends to `out` the variables of the VAR blocks whose names are
+// `names`, block `b` from `starts[b]` on, among `nameCount` names.
+void variablesOf(const std::vector<NameId>& names, const std::vector<std::size_t>& starts, std::size_t nameCount,
+                 std::vector<NameId>& out) {
+  if (starts.empty()) return;
+  std::vector<std::uint8_t> seen(nameCount, 0);
+  out.reserve(names.size());
+  const std::size_t count = starts.size();
+  auto namesOf = [&](std::size_t i) {
+    const std::size_t b = count - 1 - i;
+    const std::size_t end = i == 0 ? names.size() : starts[b + 1];
+    return std::span<const NameId>(names.data() + starts[b], end - starts[b]);
+  };
+  auto firstSight = [&](NameId x) {
+    if (seen[x]) return false;
+    seen[x] = 1;
+    return true;
+  };
+  problem::mergeVarBlocks<NameId>(count, namesOf, firstSight, out);
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text)
@@ -467,23 +488,7 @@ class Reader {
   // ---- the end
 
   // The variables of the VAR blocks read.
-  void finish() {
-    if (varBlocks_.empty()) return;
-    std::vector<std::uint8_t> seen(p_.names.size(), 0);
-    p_.variables.reserve(varNames_.size());
-    const std::size_t count = varBlocks_.size();
-    auto namesOf = [&](std::size_t i) {
-      const std::size_t b = count - 1 - i;
-      const std::size_t end = i == 0 ? varNames_.size() : varBlocks_[b + 1];
-      return std::span<const NameId>(varNames_.data() + varBlocks_[b], end - varBlocks_[b]);
-    };
-    auto firstSight = [&](NameId x) {
-      if (seen[x]) return false;
-      seen[x] = 1;
-      return true;
-    };
-    problem::mergeVarBlocks<NameId>(count, namesOf, firstSight, p_.variables);
-  }
+  void finish() { variablesOf(varNames_, varBlocks_, p_.names.size(), p_.variables); }
 
   // An open argument list: its symbol's node and its arguments so far.
   struct Open {
