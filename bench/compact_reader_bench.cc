@@ -33,7 +33,7 @@ std::string bigRules(std::size_t bytes, const std::string& suffix = "") {
 
 void readText(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
-    std::optional<rewriting::compact::Problem> p = rewriting::compact::readProblem(text);
+    std::optional<rewriting::compact::Problem> p = rewriting::compact::tryReadProblem(text);
     if (!p) {
       state.SkipWithError("problem did not read");
       return;
@@ -102,7 +102,7 @@ void BM_BigRulesFromFile(benchmark::State& state) {
   std::ofstream(path, std::ios::binary) << text;
   std::setlocale(LC_ALL, "C.UTF-8");
   for (auto _ : state) {
-    std::optional<rewriting::compact::Problem> p = rewriting::compact::readProblemFile(path);
+    std::optional<rewriting::compact::Problem> p = rewriting::compact::tryReadProblemFile(path);
     if (!p) {
       state.SkipWithError("problem file did not read");
       break;

@@ -2,7 +2,8 @@
 // its problems, in the locale's character set (UTF-8). The exact reader
 // decodes as its grammar asks for more: well-formed text must read exactly
 // as the same text held in memory does, problem or error, and ill-formed
-// text must never read as a problem. The fast reader, which corvel tries
+// text must never read as a problem; read whole before the grammar runs,
+// the file must give the same. The fast reader, which corvel tries
 // first, must vouch only for what the exact reader reads, and then give
 // its problem; from the file and from memory it must give the same.
 
@@ -43,6 +44,10 @@ std::string describe(const ProblemResult& r) {
   return r.ok() ? rewriting::show(r.value()) : errorText(r.error());
 }
 
+std::string describe(const textio::Result<ProblemResult>& r) {
+  return r ? describe(r.value()) : "failed: " + r.error().text();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -57,7 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   writeInput(bytes);
   auto fromDisk = fromFile(filePath);
-  auto fastFromDisk = rewriting::compact::readProblemFile(filePath);
+  auto fastFromDisk = rewriting::compact::tryReadProblemFile(filePath);
+  // Read whole before the grammar runs, as corvel reads it, the file gives
+  // the same problem, report or failure.
+  auto readWhole = fromTextReader(filePath, textio::TextReader::readFile(filePath));
+  if (describe(readWhole) != describe(fromDisk))
+    fuzz::fail("read whole and read as it goes differ:\n  " + describe(readWhole) + "\n  " + describe(fromDisk));
 
   if (!fuzz::isWellFormedUtf8(bytes)) {
     if (fromDisk && fromDisk.value().ok())

@@ -138,8 +138,8 @@ void check(std::string_view firstText, const TextProblem& first, std::string_vie
   TextProblem renamed = renaming::renameProblem(first, second);
   checkCompact(rewriting::compact::fromTextProblem(first), rewriting::compact::fromTextProblem(second), renamed,
                "the compact form");
-  auto fastFirst = rewriting::compact::readProblem(firstText);
-  auto fastSecond = rewriting::compact::readProblem(secondText);
+  auto fastFirst = rewriting::compact::tryReadProblem(firstText);
+  auto fastSecond = rewriting::compact::tryReadProblem(secondText);
   if (fastFirst && fastSecond) checkCompact(*fastFirst, std::move(*fastSecond), renamed, "the fast reader's problem");
 
   Correspondence c = correspond(second, renamed);

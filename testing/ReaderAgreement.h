@@ -26,7 +26,7 @@ struct ReaderComparison {
 inline ReaderComparison compareReaders(std::string_view text) {
   ReaderComparison c;
   problem::ProblemResult exact = problem::fromString(text);
-  std::optional<Problem> fast = readProblem(text);
+  std::optional<Problem> fast = tryReadProblem(text);
   c.exactReads = exact.ok();
   c.fastReads = fast.has_value();
   if (!c.fastReads) return c;

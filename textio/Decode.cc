@@ -42,21 +42,21 @@ bool isAsciiCodeset(std::string_view codeset) {
   return n == "ansix3.41968" || n == "ascii" || n == "usascii" || n == "646" || n == "iso646us";
 }
 
-Decoder::Decoder(Scheme scheme) : scheme_(scheme) {}
+Decoder::Decoder(Scheme scheme, std::string_view codeset) : scheme_(scheme), codeset_(codeset) {}
 Decoder::Decoder(Decoder&&) noexcept = default;
 Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 Decoder::~Decoder() = default;
 
 Result<Decoder> Decoder::forCodeset(std::string_view codeset) {
-  if (isUtf8Codeset(codeset)) return Decoder(Scheme::Utf8);
-  if (isAsciiCodeset(codeset)) return Decoder(Scheme::Ascii);
+  if (isUtf8Codeset(codeset)) return Decoder(Scheme::Utf8, codeset);
+  if (isAsciiCodeset(codeset)) return Decoder(Scheme::Ascii, codeset);
   const char* target = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
   std::string name(codeset);
   iconv_t cd = iconv_open(target, name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1))
     return IOError{IOErrorKind::UnsupportedOperation, "mkTextEncoding", "unknown encoding: " + name,
                    std::nullopt, std::nullopt};
-  Decoder d(Scheme::Iconv);
+  Decoder d(Scheme::Iconv, codeset);
   d.iconv_ = std::make_unique<IconvHandle>(cd);
   return d;
 }

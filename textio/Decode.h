@@ -55,11 +55,15 @@ class Decoder {
   /// `atEnd` says no bytes follow: then it does not decode either.
   std::size_t decode(std::string_view bytes, bool atEnd, std::u32string& out, bool& invalid);
 
+  /// The name of the character set, as it was given.
+  const std::string& codeset() const { return codeset_; }
+
  private:
   enum class Scheme { Utf8, Ascii, Iconv };
-  explicit Decoder(Scheme scheme);
+  Decoder(Scheme scheme, std::string_view codeset);
 
   Scheme scheme_;
+  std::string codeset_;
   std::unique_ptr<IconvHandle> iconv_;
 };
 

@@ -16,6 +16,7 @@
 #include "renaming/RenameCompact.h"
 #include "textio/Output.h"
 #include "textio/ReplacedFile.h"
+#include "textio/TextReader.h"
 #include "tool/Settings.h"
 
 namespace tool {
@@ -56,12 +57,16 @@ int succeed(const std::string& program) {
   return 0;
 }
 
-// The problem of a file. The fast reader reads it when it can vouch for
-// the text; otherwise the exact reader reads it, and reports what is
-// wrong with it.
-textio::Result<rewriting::compact::Problem> readProblem(const std::string& path) {
-  if (auto p = rewriting::compact::readProblemFile(path)) return std::move(*p);
-  auto exact = rewriting::problem::parseFileIO(path);
+// The problem of a file, or the failure after the exact reader's report.
+// The file is read once, whole: the fast reader reads the problem when it
+// can vouch for the text; otherwise the exact reader reads the same bytes
+// (a pipe cannot be read again), and reports what is wrong with them.
+textio::Result<rewriting::compact::Problem> readProblemOrReport(const std::string& path) {
+  auto file = textio::TextReader::readFile(path);
+  if (file) {
+    if (auto p = rewriting::compact::tryReadProblemFrom(file.value())) return std::move(*p);
+  }
+  auto exact = rewriting::problem::parseTextReaderIO(path, std::move(file));
   if (!exact) return exact.error();
   return rewriting::compact::fromTextProblem(exact.value());
 }
@@ -166,9 +171,9 @@ int runUnguarded(const std::string& program, int argc, char** argv) {
   if (auto* failure = std::get_if<options::Failure>(&outcome)) return fail(program, failure->text);
   const Settings& settings = std::get<Settings>(outcome);
 
-  auto first = readProblem(problemPath(settings.database, settings.cops1));
+  auto first = readProblemOrReport(problemPath(settings.database, settings.cops1));
   if (!first) return failWith(program, first.error());
-  auto second = readProblem(problemPath(settings.database, settings.cops2));
+  auto second = readProblemOrReport(problemPath(settings.database, settings.cops2));
   if (!second) return failWith(program, second.error());
 
   // The output file is opened only now that both problems were read whole,

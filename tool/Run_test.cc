@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +219,101 @@ TEST_F(Run, UndecodableProblem) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "corvel: ./bad.trs: hGetContents: invalid argument (invalid byte sequence)\n");
   EXPECT_EQ(r.status, 1);
+}
+
+// Starts a process that writes what `text()` makes into the pipe `name`
+// of the scratch directory, once a reader opens it. It gives up after a
+// while, so that a run which never opens the pipe cannot hang the test.
+template <class Text>
+pid_t feedPipe(const std::filesystem::path& path, Text text) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) ::_exit(1);
+    const std::string bytes = text();
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) ::_exit(2);
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  return pid;
+}
+
+// Whether the writer `pid` of `feedPipe` wrote everything.
+bool fedWhole(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Run, AProblemFromAPipeReadsAsFromAFile) {
+  // The reports name the same path, show the same positions, and a parse
+  // error and a byte that does not decode come in the order of the text.
+  const std::string longComment = "(COMMENT " + std::string(100000, 'c');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"reads", kSecond},
+      {"empty", ""},
+      {"ill-formed", "(VAR x)\n(RULES f(x) -> x)\n  y\n"},
+      {"never closed", "(VAR x)\n(RULES f(x -> x\n"},
+      {"undecodable", "(VAR x)\n(COMMENT \xff)\n"},
+      {"cut off at the end", "(VAR x)\xC3"},
+      {"parse error, then a bad byte", "(VAR x)\n y \xff\n"},
+      {"bad byte, then a parse error", "(VAR \xff)\n y\n"},
+      {"bad byte beyond the first piece", longComment + "\xff)"},
+      {"parse error beyond the first piece", longComment + ") y"},
+  };
+  for (const auto& c : cases) {
+    const std::string& what = c.first;
+    const std::string& text = c.second;  // a binding, which clang 14 cannot capture
+    SCOPED_TRACE(what);
+    std::filesystem::remove(dir() / "p.trs");
+    write("p.trs", text);
+    Outcome fromFile = run({{"a", "p"}});
+    std::filesystem::remove(dir() / "p.trs");
+    ASSERT_EQ(::mkfifo((dir() / "p.trs").c_str(), 0644), 0);
+    pid_t writer = feedPipe(dir() / "p.trs", [&] { return text; });
+    Outcome fromPipe = run({{"a", "p"}});
+    EXPECT_TRUE(fedWhole(writer));
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_EQ(fromPipe.err, fromFile.err);
+    EXPECT_EQ(fromPipe.status, fromFile.status);
+    EXPECT_EQ(fromFile.status, what == "reads" ? 0 : 1);
+  }
+}
+
+TEST_F(Run, ABigProblemFromAPipeTakesLittleMemory) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+  // 50 MB through a pipe, read by the fast reader: within five times its
+  // size, as from a file.
+  constexpr std::size_t kSize = 50'000'000;
+  ASSERT_EQ(::mkfifo((dir() / "big.trs").c_str(), 0644), 0);
+  Invocation inv{{"a", "big"}};
+  inv.stdoutPath = "/dev/null";
+  // The run starts before the text is made, so that none of the test's
+  // memory counts as the run's.
+  pid_t pid = start(inv);
+  pid_t writer = feedPipe(dir() / "big.trs", [&] {
+    std::string text = "(VAR x y)\n(RULES\n";
+    text.reserve(kSize + 100);
+    for (int i = 0; text.size() < kSize; ++i)
+      text.append("  f").append(std::to_string(i % 1000)).append("(x, g(y, s(0))) -> g(x, h(y))\n");
+    return text + ")\n";
+  });
+  struct rusage usage {};
+  Outcome r = finish(pid, inv, &usage);
+  EXPECT_TRUE(fedWhole(writer));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LE(static_cast<std::size_t>(usage.ru_maxrss) * 1024, 5 * kSize);
 }
 
 TEST_F(Run, OutputFileErrors) {

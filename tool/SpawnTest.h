@@ -3,6 +3,7 @@
 // directory and collects its standard output, standard error and status.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,12 +91,13 @@ class SpawnTest : public textio::TempDirTest {
     return pid;
   }
 
-  /// Waits for the run `pid` that `start` began with `inv`.
-  Outcome finish(pid_t pid, const Invocation& inv) {
+  /// Waits for the run `pid` that `start` began with `inv`; `usage`, when
+  /// given, gets what the run used (its peak memory, ...).
+  Outcome finish(pid_t pid, const Invocation& inv, struct rusage* usage = nullptr) {
     auto [outPath, errPath] = capturePaths();
     Outcome r;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::wait4(pid, &status, 0, usage);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (!inv.stdoutPath) r.out = slurp(outPath);
     r.err = slurp(errPath);

@@ -66,9 +66,12 @@ ProblemResult fromCharStream(const std::string& sourceName, std::string_view tex
 ProblemResult fromString(std::string_view text) { return fromCharStream("supplied string", text); }
 
 textio::Result<ProblemResult> fromFile(const std::string& path) {
-  auto opened = textio::TextReader::openFile(path);
-  if (!opened) return ProblemResult(ProblemParseError(FileReadError{opened.error()}));
-  textio::TextReader& reader = opened.value();
+  return fromTextReader(path, textio::TextReader::openFile(path));
+}
+
+textio::Result<ProblemResult> fromTextReader(const std::string& path, textio::Result<textio::TextReader> file) {
+  if (!file) return ProblemResult(ProblemParseError(FileReadError{file.error()}));
+  textio::TextReader& reader = file.value();
   std::u32string piece;
   parsing::Source source([&](parsing::Source::Feed& feed) {
     piece.clear();
@@ -111,6 +114,12 @@ textio::Result<TextProblem> yieldOrReport(ProblemResult r) {
 
 textio::Result<TextProblem> parseFileIO(const std::string& path) {
   auto r = fromFile(path);
+  if (!r) return r.error();
+  return yieldOrReport(std::move(r).value());
+}
+
+textio::Result<TextProblem> parseTextReaderIO(const std::string& path, textio::Result<textio::TextReader> file) {
+  auto r = fromTextReader(path, std::move(file));
   if (!r) return r.error();
   return yieldOrReport(std::move(r).value());
 }

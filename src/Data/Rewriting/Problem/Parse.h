@@ -13,9 +13,10 @@
 //   if (r.ok()) use(r.value()); else std::cout << errorText(r.error());
 //
 // Entry points: `fromString` (text in memory), `fromFile` (a file, decoded
-// in the locale's character set as it is read), `fromCharStream` (any
-// character source), and `parseFileIO`/`parseIO`, which print the error
-// themselves and fail with "user error (mzero)". The grammar itself, one
+// in the locale's character set as it is read), `fromTextReader` (a file
+// opened or read whole by the caller), `fromCharStream` (any character
+// source), and `parseFileIO`/`parseTextReaderIO`/`parseIO`, which print
+// the error themselves and fail with "user error (mzero)". The grammar itself, one
 // parser per block, is in Data/Rewriting/Problem/ParseBlocks.h.
 
 #include <any>
@@ -33,6 +34,7 @@
 #include "parsing/Source.h"
 #include "text/Result.h"
 #include "textio/IOError.h"
+#include "textio/TextReader.h"
 
 namespace rewriting::problem {
 
@@ -161,10 +163,18 @@ ProblemResult fromString(std::string_view text);
 /// whole call (a parse error earlier in the text comes first).
 textio::Result<ProblemResult> fromFile(const std::string& path);
 
+/// `fromFile` on what `textio::TextReader::openFile(path)` or
+/// `textio::TextReader::readFile(path)` gave: a file opened, or read whole
+/// already, or the failure to open it.
+textio::Result<ProblemResult> fromTextReader(const std::string& path, textio::Result<textio::TextReader> file);
+
 /// `fromFile`, but an error is written to standard output ("following error
 /// occured:" and the error's text, each on a line) and the call fails with
 /// "user error (mzero)".
 textio::Result<TextProblem> parseFileIO(const std::string& path);
+
+/// `fromTextReader`, reporting an error like `parseFileIO`.
+textio::Result<TextProblem> parseTextReaderIO(const std::string& path, textio::Result<textio::TextReader> file);
 
 /// `fromString`, reporting an error like `parseFileIO`.
 textio::Result<TextProblem> parseIO(std::string_view text);

@@ -7,14 +7,9 @@ namespace rewriting::problem {
 
 std::optional<Arity> arityReader(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
-  constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
   std::uint64_t value = 0;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    auto d = static_cast<std::uint64_t>(ch - '0');
-    if (value > (kMax - d) / 10) return std::nullopt;
-    value = value * 10 + d;
-  }
+  for (char ch : digits)
+    if (ch < '0' || ch > '9' || !addArityDigit(value, static_cast<char32_t>(ch))) return std::nullopt;
   return static_cast<Arity>(value);
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Data/Rewriting/Problem/Format.h"
+#include "Data/Rewriting/Problem/ParseArity.h"
 #include "Data/Rewriting/Problem/ParseState.h"
 #include "Data/Rewriting/Term/Parse.h"
 #include "Data/Rewriting/Utils/Parse.h"
@@ -122,13 +123,10 @@ struct ArityDigits : parsing::ParserTag {
     std::int32_t c = st.peek();
     if (c < '0' || c > '9') return Reply<Arity>::failure(false, ReplyError(st.pos, digitLabel, Msg::met(c)));
     const InputPos start = st.pos;
-    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
     std::uint64_t value = 0;
     bool tooLarge = false;
     do {
-      auto d = static_cast<std::uint64_t>(c - '0');
-      if (value > (kMax - d) / 10) tooLarge = true;
-      if (!tooLarge) value = value * 10 + d;
+      if (!tooLarge && !addArityDigit(value, static_cast<char32_t>(c))) tooLarge = true;
       st.advance(static_cast<char32_t>(c));
       c = st.peek();
     } while (c >= '0' && c <= '9');

@@ -1,19 +1,18 @@
 #include "Data/Rewriting/Problem/ParseCompact.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "Data/Rewriting/Problem/Format.h"
+#include "Data/Rewriting/Problem/ParseArity.h"
+#include "Data/Rewriting/Problem/ParseState.h"
 #include "Data/Rewriting/Utils/Parse.h"
-#include "text/Utf8.h"
 #include "textio/Decode.h"
+#include "textio/TextReader.h"
 
 namespace rewriting::compact {
 
@@ -112,9 +111,36 @@ inline bool startsWith(const Byte* p, const Byte* end, std::string_view word) {
   return static_cast<std::size_t>(end - p) >= word.size() && std::memcmp(p, word.data(), word.size()) == 0;
 }
 
+// The length of a word of the format (`format::varBlockName`, ...).
+template <std::size_t N>
+constexpr std::size_t lengthOf(const char (&)[N]) {
+  return N - 1;  // less the terminating NUL
+}
+
 // The nodes of a problem never exceed this count, so that every node and
 // every arity has a number.
 constexpr std::size_t kMaxNodes = UINT32_MAX - 1;
+
+// Appends to `out` the variables of the VAR blocks whose names are
+// `names`, block `b` from `starts[b]` on, among `nameCount` names.
+void variablesOf(const std::vector<NameId>& names, const std::vector<std::size_t>& starts, std::size_t nameCount,
+                 std::vector<NameId>& out) {
+  if (starts.empty()) return;
+  std::vector<std::uint8_t> seen(nameCount, 0);
+  out.reserve(names.size());
+  const std::size_t count = starts.size();
+  auto namesOf = [&](std::size_t i) {
+    const std::size_t b = count - 1 - i;
+    const std::size_t end = i == 0 ? names.size() : starts[b + 1];
+    return std::span<const NameId>(names.data() + starts[b], end - starts[b]);
+  };
+  auto firstSight = [&](NameId x) {
+    if (seen[x]) return false;
+    seen[x] = 1;
+    return true;
+  };
+  problem::mergeVarBlocks<NameId>(count, namesOf, firstSight, out);
+}
 
 class Reader {
  public:
@@ -162,21 +188,34 @@ class Reader {
   }
 
   // Reads the block whose keyword may start at `p`, and yields its ")";
-  // null when it is no keyword block, leaving the problem as it was.
+  // null when it is no keyword block, leaving the problem as it was. Each
+  // body reader starts at the first token after the keyword and its white
+  // space.
   const Byte* keywordBlock(const Byte* p) {
+    using namespace problem::format;
+    // The keywords differ within their length: at most one can match. The
+    // first byte tells all but those that begin alike.
+    static_assert(strategyBlockName[0] == sigBlockName[0] && startTermBlockName[0] == sigBlockName[0]);
     if (p == end_) return nullptr;
     switch (*p) {
-      case 'V': return startsWith(p, end_, "VAR") ? varBlock(skipSpaces(p + 3, end_)) : nullptr;
-      case 'T': return startsWith(p, end_, "THEORY") ? theoryBlock(skipSpaces(p + 6, end_)) : nullptr;
-      case 'R': return startsWith(p, end_, "RULES") ? rulesBlock(skipSpaces(p + 5, end_)) : nullptr;
-      case 'S':
-        if (startsWith(p, end_, "SIG")) return sigBlock(skipSpaces(p + 3, end_));
-        if (startsWith(p, end_, "STRATEGY")) return strategyBlock(skipSpaces(p + 8, end_));
-        if (startsWith(p, end_, "STARTTERM")) return startTermBlock(skipSpaces(p + 9, end_));
+      case varBlockName[0]:
+        return startsWith(p, end_, varBlockName) ? varBlock(skipSpaces(p + lengthOf(varBlockName), end_)) : nullptr;
+      case theoryBlockName[0]:
+        return startsWith(p, end_, theoryBlockName) ? theoryBlock(skipSpaces(p + lengthOf(theoryBlockName), end_))
+                                                    : nullptr;
+      case rulesBlockName[0]:
+        return startsWith(p, end_, rulesBlockName) ? rulesBlock(skipSpaces(p + lengthOf(rulesBlockName), end_))
+                                                   : nullptr;
+      case sigBlockName[0]:
+        if (startsWith(p, end_, sigBlockName)) return sigBlock(skipSpaces(p + lengthOf(sigBlockName), end_));
+        if (startsWith(p, end_, strategyBlockName))
+          return strategyBlock(skipSpaces(p + lengthOf(strategyBlockName), end_));
+        if (startsWith(p, end_, startTermBlockName))
+          return startTermBlock(skipSpaces(p + lengthOf(startTermBlockName), end_));
         return nullptr;
-      case 'C':
-        if (startsWith(p, end_, "COMMENT")) {
-          const Byte* text = skipSpaces(p + 7, end_);
+      case commentBlockName[0]:
+        if (startsWith(p, end_, commentBlockName)) {
+          const Byte* text = skipSpaces(p + lengthOf(commentBlockName), end_);
           const Byte* close = closing(text);
           if (close) addComment(text, close);
           return close;
@@ -237,13 +276,9 @@ class Reader {
       NameId f = name(p, static_cast<std::size_t>(e - p));
       p = skipSpaces(e, end_);
       if (p == end_ || *p < '0' || *p > '9') return nullptr;
-      // An arity above 2^63 - 1 does not fit the format.
-      constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
       std::uint64_t value = 0;
       do {
-        auto d = static_cast<std::uint64_t>(*p - '0');
-        if (value > (kMax - d) / 10) return nullptr;
-        value = value * 10 + d;
+        if (!problem::addArityDigit(value, *p)) return nullptr;
         ++p;
       } while (p < end_ && *p >= '0' && *p <= '9');
       p = skipSpaces(p, end_);
@@ -259,13 +294,17 @@ class Reader {
 
   const Byte* strategyBlock(const Byte* p) {
     Strategy s;
-    if (startsWith(p, end_, "INNERMOST"))
+    using namespace problem::format;
+    if (startsWith(p, end_, innermostKeyword)) {
       s = Strategy::Innermost;
-    else if (startsWith(p, end_, "OUTERMOST"))
+      p += lengthOf(innermostKeyword);
+    } else if (startsWith(p, end_, outermostKeyword)) {
       s = Strategy::Outermost;
-    else
+      p += lengthOf(outermostKeyword);
+    } else {
       return nullptr;
-    p = skipSpaces(p + 9, end_);
+    }
+    p = skipSpaces(p, end_);
     if (!closesAt(p, end_)) return nullptr;
     p_.strategy = s;
     return p;
@@ -273,12 +312,13 @@ class Reader {
 
   const Byte* startTermBlock(const Byte* p) {
     StartTerms s;
-    if (startsWith(p, end_, "CONSTRUCTOR-BASED")) {
+    using namespace problem::format;
+    if (startsWith(p, end_, constructorBasedKeyword)) {
       s = StartTerms::BasicTerms;
-      p += 17;
-    } else if (startsWith(p, end_, "FULL")) {
+      p += lengthOf(constructorBasedKeyword);
+    } else if (startsWith(p, end_, fullKeyword)) {
       s = StartTerms::AllTerms;
-      p += 4;
+      p += lengthOf(fullKeyword);
     } else {
       return nullptr;
     }
@@ -297,12 +337,12 @@ class Reader {
       p = term(p);
       if (!p) break;
       bool weak;
-      if (startsWith(p, end_, "->=")) {
+      if (startsWith(p, end_, problem::format::weakArrow)) {
         weak = true;
-        p += 3;
-      } else if (startsWith(p, end_, "->")) {
+        p += lengthOf(problem::format::weakArrow);
+      } else if (startsWith(p, end_, problem::format::strictArrow)) {
         weak = false;
-        p += 2;
+        p += lengthOf(problem::format::strictArrow);
       } else {
         p = nullptr;
         break;
@@ -360,18 +400,18 @@ class Reader {
   // Reads an equations entry at `p` into `entries` and yields where it
   // ends; null (with nothing added) when the entry is no equations entry.
   const Byte* equations(const Byte* p, std::vector<Theory>& entries) {
-    if (!startsWith(p, end_, "EQUATIONS")) return nullptr;
+    if (!startsWith(p, end_, problem::format::equationsKeyword)) return nullptr;
     const std::size_t mark = p_.nodes.size();
-    p = skipSpaces(p + 9, end_);
+    p = skipSpaces(p + lengthOf(problem::format::equationsKeyword), end_);
     Equations eqs;
     while (identAt(p, end_)) {
       auto lhs = static_cast<TermRef>(p_.nodes.size());
       p = term(p);
-      if (!p || !startsWith(p, end_, "==")) {
+      if (!p || !startsWith(p, end_, problem::format::equationSeparator)) {
         p = nullptr;
         break;
       }
-      p = skipSpaces(p + 2, end_);
+      p = skipSpaces(p + lengthOf(problem::format::equationSeparator), end_);
       auto rhs = static_cast<TermRef>(p_.nodes.size());
       if (!identAt(p, end_) || !(p = term(p))) {
         p = nullptr;
@@ -447,26 +487,8 @@ class Reader {
 
   // ---- the end
 
-  // The variables: the newest VAR block's names whole, then the names of
-  // the earlier blocks, newest block first, each once and none of the
-  // newest block's; which is what merging the blocks one by one gives.
-  void finish() {
-    if (varBlocks_.empty()) return;
-    std::vector<std::uint8_t> seen(p_.names.size(), 0);
-    const std::size_t newest = varBlocks_.back();
-    p_.variables.reserve(varNames_.size());
-    p_.variables.assign(varNames_.begin() + static_cast<std::ptrdiff_t>(newest), varNames_.end());
-    for (NameId x : p_.variables) seen[x] = 1;
-    for (std::size_t b = varBlocks_.size() - 1; b-- > 0;) {
-      for (std::size_t i = varBlocks_[b]; i < varBlocks_[b + 1]; ++i) {
-        NameId x = varNames_[i];
-        if (!seen[x]) {
-          seen[x] = 1;
-          p_.variables.push_back(x);
-        }
-      }
-    }
-  }
+  // The variables of the VAR blocks read.
+  void finish() { variablesOf(varNames_, varBlocks_, p_.names.size(), p_.variables); }
 
   // An open argument list: its symbol's node and its arguments so far.
   struct Open {
@@ -489,97 +511,33 @@ class Reader {
   bool tooBig_ = false;  // more nodes or arguments than the compact form numbers
 };
 
-// Reads what is left of the file at `fd` into `out`; false on any
-// failure.
-bool readAll(int fd, std::size_t size, std::string& out) {
-  // One byte more than the size, so that the end is seen in the first go.
-  out.resize(size + 1 > 4096 ? size + 1 : 4096);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == out.size()) out.resize(out.size() * 2);
-    ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  out.resize(have);
-  return true;
-}
-
-// A file open for reading, closed with its owner.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) {
-    do {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd_ < 0 && errno == EINTR);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-// `bytes` of the character set `codeset` as UTF-8, or false when they do
-// not decode.
-bool toUtf8(std::string_view codeset, std::string_view bytes, std::string& out) {
-  auto decoder = textio::Decoder::forCodeset(codeset);
-  if (!decoder) return false;
-  constexpr std::size_t kPiece = 1 << 16;
-  std::u32string chars;
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    std::string_view piece = rest.substr(0, kPiece);
-    bool atEnd = piece.size() == rest.size();
-    bool invalid = false;
-    chars.clear();
-    std::size_t used = decoder.value().decode(piece, atEnd, chars, invalid);
-    // A character cut off at the piece's end starts the next piece.
-    if (invalid || used == 0) return false;
-    for (char32_t c : chars) text::appendUtf8(out, c);
-    rest.remove_prefix(used);
-  }
-  return true;
-}
-
 }  // namespace
 
-std::optional<Problem> readProblem(std::string_view text) {
+std::optional<Problem> tryReadProblem(std::string_view text) {
   if (!textio::isWellFormedUtf8(text)) return std::nullopt;
   return Reader(text).read();
 }
 
-std::optional<Problem> readProblemIn(std::string_view codeset, std::string_view bytes) {
-  if (textio::isUtf8Codeset(codeset)) return readProblem(bytes);
+std::optional<Problem> tryReadProblemIn(std::string_view codeset, std::string_view bytes) {
+  if (textio::isUtf8Codeset(codeset)) return tryReadProblem(bytes);
   if (textio::isAsciiCodeset(codeset)) {
     if (!textio::isAsciiText(bytes)) return std::nullopt;
     return Reader(bytes).read();
   }
-  std::string utf8;
-  if (!toUtf8(codeset, bytes, utf8)) return std::nullopt;
-  return Reader(utf8).read();
+  auto utf8 = textio::toUtf8(codeset, bytes);
+  if (!utf8) return std::nullopt;
+  return Reader(*utf8).read();
 }
 
-std::optional<Problem> readProblemFile(const std::string& path) {
-  OpenFile file(path);
-  struct stat st;
-  // Only a regular file can be read again by the exact reader after this:
-  // a pipe or a device is left to it untouched.
-  if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const std::string codeset = textio::localeCodeset();
-  // The bytes are read rather than mapped: a mapped file that another
-  // process cuts short ends the run with SIGBUS, a read one cannot.
-  std::string bytes;
-  if (!readAll(file.fd(), static_cast<std::size_t>(st.st_size), bytes)) return std::nullopt;
-  return readProblemIn(codeset, bytes);
+std::optional<Problem> tryReadProblemFrom(const textio::TextReader& file) {
+  if (!file.readWhole()) return std::nullopt;
+  return tryReadProblemIn(file.decoder().codeset(), file.bytes());
+}
+
+std::optional<Problem> tryReadProblemFile(const std::string& path) {
+  auto file = textio::TextReader::readFile(path);
+  if (!file) return std::nullopt;
+  return tryReadProblemFrom(file.value());
 }
 
 }  // namespace rewriting::compact

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/Corpus.h"
@@ -103,7 +104,7 @@ TEST(CompactReader, BlocksReadAsTheExactReaderReadsThem) {
 }
 
 TEST(CompactReader, RulesAsRunsOfNodes) {
-  auto p = readProblem("(VAR x y)(RULES f(x, g(a)) -> x c() ->= f(y, c))(VAR z)");
+  auto p = tryReadProblem("(VAR x y)(RULES f(x, g(a)) -> x c() ->= f(y, c))(VAR z)");
   ASSERT_TRUE(p);
   ASSERT_EQ(p->strictRules.size(), 1u);
   ASSERT_EQ(p->weakRules.size(), 1u);
@@ -137,7 +138,7 @@ TEST(CompactReader, BlocksReadAgainAsCommentLeaveNoNodes) {
       {"(VAR x)(RULES f(x) -> x)(RULES x(a) -> a)", 3},
   };
   for (const auto& c : cases) {
-    auto p = readProblem(c.text);
+    auto p = tryReadProblem(c.text);
     ASSERT_TRUE(p) << c.text;
     EXPECT_EQ(p->nodes.size(), c.nodes) << c.text;
   }
@@ -145,11 +146,11 @@ TEST(CompactReader, BlocksReadAgainAsCommentLeaveNoNodes) {
 
 TEST(CompactReader, FallsBackOnlyWhereItCannotVouch) {
   // Bytes that are not UTF-8 are left to the exact reader.
-  EXPECT_FALSE(readProblem("(COMMENT \xFF)"));
-  EXPECT_FALSE(readProblem("(VAR \xC0\xAF)"));
-  EXPECT_FALSE(readProblem("(VAR \xED\xA0\x80)"));
-  EXPECT_FALSE(readProblem("(VAR x)\xE2\x82"));
-  EXPECT_TRUE(readProblem("(VAR \xF0\x9F\x98\x80)"));
+  EXPECT_FALSE(tryReadProblem("(COMMENT \xFF)"));
+  EXPECT_FALSE(tryReadProblem("(VAR \xC0\xAF)"));
+  EXPECT_FALSE(tryReadProblem("(VAR \xED\xA0\x80)"));
+  EXPECT_FALSE(tryReadProblem("(VAR x)\xE2\x82"));
+  EXPECT_TRUE(tryReadProblem("(VAR \xF0\x9F\x98\x80)"));
 }
 
 // Every character whose first byte is also the first byte of a non-ASCII
@@ -175,7 +176,7 @@ TEST(CompactReader, DeepTermsReadWithoutRecursing) {
   text += "x";
   text += std::string(depth, ')');
   text += " -> x)";
-  auto p = readProblem(text);
+  auto p = tryReadProblem(text);
   ASSERT_TRUE(p);
   ASSERT_EQ(p->strictRules.size(), 1u);
   EXPECT_EQ(p->nodes.size(), depth + 2u);
@@ -185,7 +186,7 @@ TEST(CompactReader, DeepTermsReadWithoutRecursing) {
   // One ")" short: the block's "(" is never closed, so the text does not
   // read.
   text.erase(text.size() - 7, 1);
-  EXPECT_FALSE(readProblem(text));
+  EXPECT_FALSE(tryReadProblem(text));
 }
 
 // ---------------------------------------------------------------------------
@@ -464,7 +465,7 @@ TEST(CompactReaderFile, DecodesInTheLocaleCharacterSet) {
   for (const auto& c : cases) {
     ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
     TempFile f(c.text);
-    auto p = readProblemFile(f.path());
+    auto p = tryReadProblemFile(f.path());
     EXPECT_EQ(p.has_value(), c.reads) << c.locale << ": " << c.text;
     if (p) {
       EXPECT_EQ(show(toTextProblem(*p)), exactOf(f.path())) << c.locale << ": " << c.text;
@@ -475,11 +476,11 @@ TEST(CompactReaderFile, DecodesInTheLocaleCharacterSet) {
 
 TEST(CompactReaderFile, OtherCharacterSetsGoThroughUtf8) {
   auto same = [](const std::optional<Problem>& p, std::string_view utf8) {
-    auto q = readProblem(utf8);
+    auto q = tryReadProblem(utf8);
     ASSERT_TRUE(p && q) << utf8;
     EXPECT_EQ(show(toTextProblem(*p)), show(toTextProblem(*q)));
   };
-  same(readProblemIn("ISO-8859-1", "(VAR \xE9)(RULES f(\xE9) -> \xE9)(COMMENT caf\xE9 \xA0)"),
+  same(tryReadProblemIn("ISO-8859-1", "(VAR \xE9)(RULES f(\xE9) -> \xE9)(COMMENT caf\xE9 \xA0)"),
        "(VAR \xC3\xA9)(RULES f(\xC3\xA9) -> \xC3\xA9)(COMMENT caf\xC3\xA9 \xC2\xA0)");
   // Longer than one piece of the conversion, with characters across the
   // pieces' ends.
@@ -488,12 +489,12 @@ TEST(CompactReaderFile, OtherCharacterSetsGoThroughUtf8) {
     wide += std::string("(\0\xE9\0)\0", 6);
     utf8 += "(\xC3\xA9)";
   }
-  same(readProblemIn("UTF-16LE", wide), utf8);
-  EXPECT_FALSE(readProblemIn("CP1252", "(COMMENT \x81)"));
-  EXPECT_FALSE(readProblemIn("UTF-16LE", std::string_view("(\0)", 3)));
-  EXPECT_FALSE(readProblemIn("NO-SUCH-CHARSET", "(VAR x)"));
-  EXPECT_TRUE(readProblemIn("ANSI_X3.4-1968", "(VAR x)"));
-  EXPECT_FALSE(readProblemIn("ANSI_X3.4-1968", "(VAR \xC3\xA9)"));
+  same(tryReadProblemIn("UTF-16LE", wide), utf8);
+  EXPECT_FALSE(tryReadProblemIn("CP1252", "(COMMENT \x81)"));
+  EXPECT_FALSE(tryReadProblemIn("UTF-16LE", std::string_view("(\0)", 3)));
+  EXPECT_FALSE(tryReadProblemIn("NO-SUCH-CHARSET", "(VAR x)"));
+  EXPECT_TRUE(tryReadProblemIn("ANSI_X3.4-1968", "(VAR x)"));
+  EXPECT_FALSE(tryReadProblemIn("ANSI_X3.4-1968", "(VAR \xC3\xA9)"));
 }
 
 TEST(CompactReaderFile, ReadsLargeFilesWhole) {
@@ -503,36 +504,52 @@ TEST(CompactReaderFile, ReadsLargeFilesWhole) {
   ASSERT_GT(text.size(), 300000u);
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   TempFile f(text);
-  auto p = readProblemFile(f.path());
+  auto p = tryReadProblemFile(f.path());
   ASSERT_TRUE(p);
   EXPECT_EQ(p->strictRules.size(), 20000u);
   EXPECT_EQ(show(toTextProblem(*p)), exactOf(f.path()));
   std::setlocale(LC_ALL, "C");
 }
 
-TEST(CompactReaderFile, LeavesAPipeToTheExactReader) {
+TEST(CompactReaderFile, ReadsAPipeToItsEnd) {
+  // Far more than a pipe holds, so the writer waits on the reader.
+  std::string text = "(VAR x y)\n(RULES\n";
+  for (int i = 0; i < 20000; ++i) text += "  f" + std::to_string(i % 300) + "(x, g(y)) -> g(x)\n";
+  text += ")\n";
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  const std::string text = "(VAR x)(RULES f(x) -> x)";
-  ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ::close(ends[1]);
-  EXPECT_FALSE(readProblemFile("/proc/self/fd/" + std::to_string(ends[0])));
-  // Every byte is still there.
-  std::string left(64, '\0');
-  ssize_t n = ::read(ends[0], left.data(), left.size());
+  std::thread writer([&] {
+    std::size_t done = 0;
+    for (ssize_t n; done < text.size() && (n = ::write(ends[1], text.data() + done, text.size() - done)) > 0;)
+      done += static_cast<std::size_t>(n);
+    ::close(ends[1]);
+  });
+  auto p = tryReadProblemFile("/proc/self/fd/" + std::to_string(ends[0]));
+  writer.join();
   ::close(ends[0]);
-  ASSERT_GE(n, 0);
-  left.resize(static_cast<std::size_t>(n));
-  EXPECT_EQ(left, text);
+  ASSERT_TRUE(p);
+  TempFile f(text);
+  EXPECT_EQ(show(toTextProblem(*p)), exactOf(f.path()));
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(CompactReaderFile, DeclinesAFileWhoseReadFails) {
+  // Reading the start of the process's memory fails: nothing there is mapped.
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  auto file = textio::TextReader::readFile("/proc/self/mem");
+  ASSERT_TRUE(file.ok());
+  ASSERT_FALSE(file.value().readWhole());
+  EXPECT_FALSE(tryReadProblemFrom(file.value()));
+  EXPECT_FALSE(tryReadProblemFrom(std::move(textio::TextReader::openFile("/proc/self/mem")).value()));
   std::setlocale(LC_ALL, "C");
 }
 
 TEST(CompactReaderFile, AnyFailureFallsBack) {
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  EXPECT_FALSE(readProblemFile("/nonexistent/dir/x.trs"));
-  EXPECT_FALSE(readProblemFile(fs::temp_directory_path().string()));
-  EXPECT_FALSE(readProblemFile(""));
+  EXPECT_FALSE(tryReadProblemFile("/nonexistent/dir/x.trs"));
+  EXPECT_FALSE(tryReadProblemFile(fs::temp_directory_path().string()));
+  EXPECT_FALSE(tryReadProblemFile(""));
   std::setlocale(LC_ALL, "C");
 }
 

@@ -23,7 +23,7 @@ const std::vector<std::string>& ProblemState::variables() const {
   if (chain.empty()) return none;
   const detail::VarBlock& newest = chain.top();
   if (newest.variables) return *newest.variables;
-  auto out = std::make_shared<std::vector<std::string>>(newest.names);
+  auto out = std::make_shared<std::vector<std::string>>();
   const detail::VarBlock* previous = chain.belowTop();
   if (previous && previous->variables) {
     // The list after the block before: its names (repeats possible), then
@@ -42,25 +42,19 @@ const std::vector<std::string>& ProblemState::variables() const {
     std::unordered_set<std::string_view> head;
     const std::size_t headSize = previous->names.size();
     out->reserve(fresh.size() + old.size());
+    out->assign(fresh.begin(), fresh.end());
     for (std::size_t i = 0; i < old.size(); ++i) {
       if (isFresh(old[i])) continue;
       if (i < headSize && !head.insert(old[i]).second) continue;
       out->push_back(old[i]);
     }
   } else {
-    // The newest block's names whole, then the names of the earlier blocks,
-    // newest block first, each name once and none of the newest block's.
-    // This is what merging the blocks one by one gives.
-    std::unordered_set<std::string_view> seen(newest.names.begin(), newest.names.end());
-    bool first = true;
-    chain.forEachNewestFirst([&](const detail::VarBlock& b) {
-      if (first) {
-        first = false;
-        return;
-      }
-      for (const auto& n : b.names)
-        if (seen.insert(n).second) out->push_back(n);
-    });
+    std::vector<const std::vector<std::string>*> blocks;
+    chain.forEachNewestFirst([&](const detail::VarBlock& b) { blocks.push_back(&b.names); });
+    std::unordered_set<std::string_view> seen;
+    mergeVarBlocks<std::string>(
+        blocks.size(), [&](std::size_t i) -> const std::vector<std::string>& { return *blocks[i]; },
+        [&](const std::string& x) { return seen.insert(x).second; }, *out);
   }
   newest.variables = std::move(out);
   return *newest.variables;

@@ -190,6 +190,24 @@ extern const ProblemState initialProblem;
 /// VAR: the new names as given, then the earlier variables once each
 /// (first occurrence kept) less the new names.
 ProblemState addVariables(std::vector<std::string> names, const ProblemState& p);
+/// The variables that `count` VAR blocks declare, appended to `out`: the
+/// newest block's names whole, then the names of the earlier blocks,
+/// newest block first, each once and none of the newest block's; which is
+/// what merging the blocks one by one with `addVariables` gives.
+/// `namesOf(i)` is the names of the block `i` places before the newest;
+/// `firstSight(name)` tells whether a name is met for the first time, and
+/// marks it met.
+template <class Name, class NamesOf, class FirstSight>
+void mergeVarBlocks(std::size_t count, NamesOf&& namesOf, FirstSight&& firstSight, std::vector<Name>& out) {
+  if (count == 0) return;
+  const auto& newest = namesOf(0);
+  for (const Name& x : newest) firstSight(x);
+  out.insert(out.end(), newest.begin(), newest.end());
+  for (std::size_t i = 1; i < count; ++i)
+    for (const Name& x : namesOf(i))
+      if (firstSight(x)) out.push_back(x);
+}
+
 /// THEORY: the theory becomes present, earlier entries first.
 ProblemState addTheory(std::vector<TextTheory> entries, const ProblemState& p);
 /// SIG: the signature becomes present, earlier pairs first.

@@ -484,6 +484,13 @@ class ProblemFiles : public ::testing::Test {
     std::string out = testing::internal::GetCapturedStdout();
     return {out, r ? "ok" : r.error().text()};
   }
+  // The same for the file read whole before the exact reader reads it.
+  std::pair<std::string, std::string> reportOfReadWhole(const std::string& path) {
+    testing::internal::CaptureStdout();
+    auto r = parseTextReaderIO(path, textio::TextReader::readFile(path));
+    std::string out = testing::internal::GetCapturedStdout();
+    return {out, r ? "ok" : r.error().text()};
+  }
   fs::path dir_;
 };
 
@@ -557,6 +564,36 @@ TEST_F(ProblemFiles, DecodeFailureWhereTheGrammarReachesIt) {
                      ">\" (line 1, column 9):\nunexpected 'y'\nexpecting space, " + kBlocks +
                      ", comment or end of input\n");
   EXPECT_EQ(failure, "user error (mzero)");
+}
+
+TEST_F(ProblemFiles, ReadWholeReportsAsReadAsItGoes) {
+  // The reports, and where a parse error or a failure of the reading comes
+  // first, are the same when the file is read whole before the grammar
+  // runs over it.
+  const std::string piece(100000, ' ');
+  const std::string texts[] = {
+      "(VAR x)\n(RULES f(x) -> x)\n",
+      "",
+      "(VAR x) y\n",
+      "(VAR x)\n(RULES f(x -> x\n",
+      "(VAR x)\n(COMMENT \xFF)",
+      "(VAR x)\xC3",
+      "(VAR x) y\n(COMMENT \xFF)",
+      "(VAR \xFF) y",
+      "(VAR x)" + piece + "(COMMENT \xFF)",
+      "(VAR x)" + piece + "y \xFF",
+      "(COMMENT " + piece + "\xE2\x82",
+  };
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < std::size(texts); ++i) paths.push_back(file(std::to_string(i) + ".trs", texts[i]));
+  fs::create_directories(dir_ / "d.trs");
+  paths.push_back((dir_ / "d.trs").string());
+  paths.push_back((dir_ / "missing.trs").string());
+  // Reading fails there: nothing is mapped at the start of the memory.
+  paths.push_back("/proc/self/mem");
+  for (const auto& path : paths) EXPECT_EQ(reportOfReadWhole(path), reportOf(path)) << path;
+  EXPECT_EQ(reportOfReadWhole("/proc/self/mem").second,
+            "/proc/self/mem: hGetContents: hardware fault (Input/output error)");
 }
 
 TEST_F(ProblemFiles, AsciiLocaleRejectsBytesAbove127) {
