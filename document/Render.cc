@@ -363,8 +363,6 @@ class Renderer {
       }
       case Kind::Cat: {
         const auto* c = static_cast<const detail::CatNode*>(d);
-        // Long concatenations (a block's lines) are walked in order.
-        if (e.part + 4 < c->count) __builtin_prefetch(node(c->parts()[e.part + 4]));
         if (e.part + 1 < c->count) {
           Entry rest = e;
           ++rest.part;

@@ -22,7 +22,7 @@ void runOnFreshStack(void (*fn)(void*), void* arg);
 /// Runs `f` on a fresh stack segment, handing back its result or its
 /// exception.
 template <class F>
-__attribute__((noinline)) auto onFreshStack(F& f) -> decltype(f()) {
+auto onFreshStack(F& f) -> decltype(f()) {
   using R = decltype(f());
   std::optional<R> result;
   std::exception_ptr ex;
@@ -42,7 +42,7 @@ __attribute__((noinline)) auto onFreshStack(F& f) -> decltype(f()) {
 template <class F>
 inline auto withStack(F&& f) -> decltype(f()) {
   char* floor = tlsStackFloor ? tlsStackFloor : stackFloor();
-  if (__builtin_expect(static_cast<char*>(__builtin_frame_address(0)) > floor, 1)) return f();
+  if (static_cast<char*>(__builtin_frame_address(0)) > floor) return f();
   return onFreshStack(f);
 }
 

@@ -369,7 +369,9 @@ class Reference {
 
     std::map<std::string, std::string> symbols;
     std::set<std::string> taken;
-    for (const auto& [f, n] : std::set<SymbolEntry>(listed.begin(), listed.end())) {
+    for (const SymbolEntry& e : std::set<SymbolEntry>(listed.begin(), listed.end())) {
+      const std::string& f = e.first;
+      const rewriting::Arity n = e.second;
       std::string c = f;
       auto busy = [&] {
         auto it = reserved.find(c);
