@@ -70,6 +70,9 @@ void trampoline() {
   startSwitch(nullptr, callerBottom, callerSize);
 }
 
+// Kept out of line, as release is: runOnFreshStack calls getcontext, which
+// returns twice, and the locals of these functions inlined there may be
+// clobbered (GCC warns -Wclobbered).
 __attribute__((noinline)) Segment acquire() {
   if (!spare.empty()) {
     Segment s = spare.back();
