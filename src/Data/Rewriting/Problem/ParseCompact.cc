@@ -117,10 +117,6 @@ constexpr std::size_t lengthOf(const char (&)[N]) {
   return N - 1;  // less the terminating NUL
 }
 
-// The nodes of a problem never exceed this count, so that every node and
-// every arity has a number.
-constexpr std::size_t kMaxNodes = UINT32_MAX - 1;
-
 // Appends to `out` the variables of the VAR blocks whose names are
 // `names`, block `b` from `starts[b]` on, among `nameCount` names.
 void variablesOf(const std::vector<NameId>& names, const std::vector<std::size_t>& starts, std::size_t nameCount,
@@ -446,7 +442,7 @@ class Reader {
       const Byte* e = identEnd(p, end_);
       NameId id = name(p, static_cast<std::size_t>(e - p));
       p = skipSpaces(e, end_);
-      if (p_.nodes.size() >= kMaxNodes) {
+      if (p_.nodes.size() >= maxNodes) {
         tooBig_ = true;
         return nullptr;
       }
