@@ -170,14 +170,6 @@ Result<TextReader> TextReader::readFile(const std::string& path) {
   return readFile(path, std::move(d).value());
 }
 
-TextReader TextReader::fromBytes(std::string bytes, Decoder decoder) {
-  TextReader r(-1, false, std::nullopt, std::nullopt, std::move(decoder));
-  r.pending_ = std::move(bytes);
-  r.eof_ = true;
-  r.inMemory_ = true;
-  return r;
-}
-
 TextReader TextReader::fromDescriptor(int fd, std::string stream, Decoder decoder) {
   // A stream without a file of its own is named by its handle's name.
   return TextReader(fd, false, std::move(stream), std::nullopt, std::move(decoder));
@@ -242,19 +234,20 @@ TextReader::Pull TextReader::pull(std::u32string& out) {
 std::optional<std::string> toUtf8(std::string_view codeset, std::string_view bytes) {
   auto decoder = Decoder::forCodeset(codeset);
   if (!decoder) return std::nullopt;
-  TextReader reader = TextReader::fromBytes(std::string(bytes), std::move(decoder).value());
+  // Decoded where they lie, a piece at a time, as `pull` decodes them.
   std::string utf8;
   std::u32string chars;
-  for (;;) {
+  while (!bytes.empty()) {
+    const std::string_view piece = bytes.substr(0, kPiece);
+    bool invalid = false;
     chars.clear();
-    switch (reader.pull(chars)) {
-      case TextReader::Pull::Text:
-        for (char32_t c : chars) text::appendUtf8(utf8, c);
-        break;
-      case TextReader::Pull::End: return utf8;
-      case TextReader::Pull::Failed: return std::nullopt;
-    }
+    const std::size_t used = decoder.value().decode(piece, piece.size() == bytes.size(), chars, invalid);
+    // A character cut off at the piece's end starts the next piece.
+    if (invalid || used == 0) return std::nullopt;
+    for (char32_t c : chars) text::appendUtf8(utf8, c);
+    bytes.remove_prefix(used);
   }
+  return utf8;
 }
 
 }  // namespace textio

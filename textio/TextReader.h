@@ -49,9 +49,6 @@ class TextReader {
   /// The same, decoded in the locale's character set.
   static Result<TextReader> readFile(const std::string& path);
 
-  /// Decodes `bytes`, held in memory; its failures name no file.
-  static TextReader fromBytes(std::string bytes, Decoder decoder);
-
   /// Reads the descriptor `fd` (left open at the end); its failures carry
   /// the stream's name, such as "<stdin>", in place of a file name.
   static TextReader fromDescriptor(int fd, std::string stream, Decoder decoder);
@@ -71,7 +68,7 @@ class TextReader {
   /// Why `pull` yielded `Failed`.
   const IOError& error() const { return *error_; }
 
-  /// The bytes of a reader held in memory (`readFile`, `fromBytes`), all of
+  /// The bytes of a reader held in memory (`readFile`), all of
   /// them whatever `pull` took; empty for any other reader.
   std::string_view bytes() const { return inMemory_ ? std::string_view(pending_) : std::string_view(); }
   /// Whether a reader held in memory has every byte of its input: no read
