@@ -133,6 +133,8 @@ try corvel --database = cops ''
 try corvel -o n
 try corvel --output = no
 try corvel --help = h
+try corvel --help =
+try corvel -d =
 try corvel m
 try corvel -- -
 )";
@@ -147,11 +149,13 @@ try corvel -- -
             "[12.trs][13.trs][cops/][my\\ dir/]\n"
             "[7.trs][sub/]\n"
             "[cops/]\n"
-            "[=cops/][=my\\ dir/]\n"
+            "[cops/][my\\ dir/]\n"
             "[7.trs][sub/]\n"
             "[notes.txt]\n"
             "[notes.txt]\n"
             "[html]\n"
+            "[all][bash][def][html][one][text][zsh]\n"
+            "[cops/][my\\ dir/]\n"
             "[my\\ dir/]\n"
             "[]\n");
 }
@@ -224,6 +228,26 @@ TEST_F(TypedCompletion, BashInsertsQuotedCandidates) {
             "line<corvel -o \"it's.txt\" >\n"
             "line<corvel -o 'it'\\''s.txt' >\n"
             "line<corvel --database=>\n");
+}
+
+// bash cuts the word at "=" and readline replaces only what follows it:
+// the candidates there are what comes after the "=".
+TEST_F(TypedCompletion, BashCompletesRightAfterEquals) {
+  if (zshPath().empty()) GTEST_SKIP() << "zsh, whose zpty module types into bash, is not installed";
+  write("db/9.trs", "");
+  Outcome r = type("bash", "source <(corvel --help=bash)",
+                   {"corvel --database=", "corvel -d=", "corvel --output=", "corvel -o=", "corvel --help=",
+                    "corvel --help=b", "corvel --output=d"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "line<corvel --database=db/>\n"
+            "line<corvel -d=db/>\n"
+            "line<corvel --output=db/>\n"
+            "line<corvel -o=db/>\n"
+            "line<corvel --help=>\n"
+            "line<corvel --help=bash >\n"
+            "line<corvel --output=db/>\n");
 }
 
 TEST_F(TypedCompletion, ZshCompletesWithTheScript) {
