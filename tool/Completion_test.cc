@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "tool/SpawnTest.h"
 
@@ -318,6 +319,57 @@ TEST_F(TypedCompletion, ZshLoadsTheScriptFromFpath) {
             "line<corvel 12.trs >\n"
             "offered<12.trs>\n"
             "line<corvel -o 12.trs >\n");
+}
+
+// corvel started through a link whose name holds line breaks, quotes or
+// shell syntax prints scripts that run nothing of that name, sourced or run
+// whole, and still complete for it.
+TEST_F(BashCompletion, ScriptsOfAnyInvocationNameRunNothingOfIt) {
+  const bool zsh = !zshPath().empty();
+  if (!zsh) std::cout << "zsh is not installed: only the bash script is run\n";
+  const std::vector<std::string> names = {
+      "cv\ntouch PWNED #",     "cv\r\ntouch PWNED #", "cv'$(touch PWNED)'", "cv\"`touch PWNED`\"\\",
+      "-cv\\\ntouch PWNED", "cv; touch PWNED; #",  "cv\ttouch\tPWNED\x01\x7f",
+  };
+  // Each name's scripts are run whole (as `corvel --help=bash | bash`
+  // would); then one shell of each kind sources all of them and looks for
+  // the name's completion.
+  const std::string script = R"(
+touched() { if [[ -e PWNED ]]; then echo "$1 ran touch"; rm PWNED; fi; }
+i=0
+for name; do
+  ln -s "$CORVEL" "./$name" || exit 9
+  "./$name" --help=bash >$i.bash && "./$name" --help=zsh >$i.zsh || exit 8
+  rm -- "./$name"
+  bash --norc --noprofile $i.bash; touched "$i.bash run"
+  if [[ -n $ZSH ]]; then zsh -f $i.zsh 2>/dev/null; touched "$i.zsh run"; fi
+  ((++i))
+done
+bash --norc --noprofile -c '
+  i=0
+  for name; do source ./$i.bash && complete -p -- "$name" >/dev/null && echo bash; ((++i)); done' _ "$@"
+touched "sourcing the bash scripts"
+if [[ -n $ZSH ]]; then
+  zsh -f -c '
+    autoload -Uz compinit && compinit -u -D || exit 7
+    i=0
+    for name; do source ./$i.zsh && [[ -n $_comps[$name] ]] && echo zsh; ((++i)); done' _ "$@"
+  touched "sourcing the zsh scripts"
+fi
+)";
+  Invocation inv;
+  inv.argv0 = "bash";
+  inv.args = {"-c", script, "bash"};
+  inv.args.insert(inv.args.end(), names.begin(), names.end());
+  inv.env = {{"CORVEL", CORVEL_BINARY}, {"ZSH", zsh ? "yes" : ""}};
+  Outcome r = run(inv, "/bin/bash");
+  std::string expected;
+  for (std::size_t i = 0; i < names.size(); ++i) expected += "bash\n";
+  if (zsh)
+    for (std::size_t i = 0; i < names.size(); ++i) expected += "zsh\n";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected);
 }
 
 TEST_F(BashCompletion, ZshScriptRegistersItsFunction) {
