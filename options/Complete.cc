@@ -109,6 +109,49 @@ std::string shellWord(const std::string& s) {
   return out + "'";
 }
 
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+// The program name for the scripts' comments, where it reads as a command
+// word: as it is when the shell takes it so, otherwise as a $'...' word,
+// which holds no line break of its own.
+std::string commentWord(const std::string& s) {
+  auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_.,+-:@%/").find(c) != std::string_view::npos || static_cast<unsigned char>(c) >= 0x80;
+  };
+  if (!s.empty() && std::all_of(s.begin(), s.end(), plain)) return s;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "$'";
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (isControl(c)) {
+          out += "\\x";
+          out += kHex[(c >> 4) & 0xf];
+          out += kHex[c & 0xf];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "'";
+}
+
+// zsh's first line, a comment to the shell that a line feed would end.
+// compinit splits it at blanks and tabs and reads a leading "-" word as an
+// option and NAME=SERVICE as a service, so a name that would not read back
+// as itself is left out (the line then names no command).
+std::string compdefLine(const std::string& program) {
+  bool fits = !program.empty() && program[0] != '-' &&
+              std::none_of(program.begin(), program.end(), [](char c) { return c == ' ' || c == '=' || isControl(c); });
+  return fits ? "#compdef " + program + "\n" : "#compdef\n";
+}
+
 }  // namespace
 
 std::size_t completionIndex(const std::string& value, std::size_t argumentCount) {
@@ -197,8 +240,8 @@ std::string bashScript(const Declaration& decl) {
   const std::string fn = functionName(decl.program);
   const std::string unquote = functionName(decl.program, "unquote");
   const std::string prog = shellWord(decl.program);
-  return "# bash completion for " + decl.program + "; load it with: source <(" + decl.program +
-         " --help=bash)\n" + unquote +
+  const std::string shown = commentWord(decl.program);
+  return "# bash completion for " + shown + "; load it with: source <(" + shown + " --help=bash)\n" + unquote +
          "()\n"
          "{\n"
          "    # The word's text after quote removal in REPLY; a quote left open\n"
@@ -238,7 +281,11 @@ std::string bashScript(const Declaration& decl) {
          "        ((i == COMP_CWORD)) && cur=$n\n"
          "    done\n"
          "    ((n < 0)) && { words=(\"\"); cur=0; }\n"
-         "    " + unquote + " \"${words[cur]%\"${COMP_WORDS[COMP_CWORD]}\"}\"\n"
+         "    # readline replaces the text after the last word break: after a\n"
+         "    # bare \"=\" that is nothing, and the candidates follow the \"=\".\n"
+         "    token=${COMP_WORDS[COMP_CWORD]}\n"
+         "    [[ $token == = && $COMP_WORDBREAKS == *=* ]] && token=\n"
+         "    " + unquote + " \"${words[cur]%\"$token\"}\"\n"
          "    prefix=$REPLY\n"
          "    # The program gets the words as the shell will pass them.\n"
          "    for ((i = 0; i <= n; i++)); do\n"
@@ -267,15 +314,17 @@ std::string bashScript(const Declaration& decl) {
          "    fi\n"
          "    return 0\n"
          "}\n"
+         // complete would take a name that starts with "-" for an option.
          "complete -F " +
-         fn + " " + prog + "\n";
+         fn + (decl.program.starts_with('-') ? " -- " : " ") + prog + "\n";
 }
 
 std::string zshScript(const Declaration& decl) {
   const std::string fn = functionName(decl.program);
   const std::string prog = shellWord(decl.program);
-  return "#compdef " + decl.program + "\n# zsh completion for " + decl.program + "; load it with: source <(" +
-         decl.program + " --help=zsh)\n" + fn +
+  const std::string shown = commentWord(decl.program);
+  return compdefLine(decl.program) + "# zsh completion for " + shown + "; load it with: source <(" + shown +
+         " --help=zsh)\n" + fn +
          "() {\n"
          "    local -a args found spaced unspaced\n"
          "    local c\n"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "tool/SpawnTest.h"
 
@@ -133,6 +134,8 @@ try corvel --database = cops ''
 try corvel -o n
 try corvel --output = no
 try corvel --help = h
+try corvel --help =
+try corvel -d =
 try corvel m
 try corvel -- -
 )";
@@ -147,11 +150,13 @@ try corvel -- -
             "[12.trs][13.trs][cops/][my\\ dir/]\n"
             "[7.trs][sub/]\n"
             "[cops/]\n"
-            "[=cops/][=my\\ dir/]\n"
+            "[cops/][my\\ dir/]\n"
             "[7.trs][sub/]\n"
             "[notes.txt]\n"
             "[notes.txt]\n"
             "[html]\n"
+            "[all][bash][def][html][one][text][zsh]\n"
+            "[cops/][my\\ dir/]\n"
             "[my\\ dir/]\n"
             "[]\n");
 }
@@ -226,6 +231,26 @@ TEST_F(TypedCompletion, BashInsertsQuotedCandidates) {
             "line<corvel --database=>\n");
 }
 
+// bash cuts the word at "=" and readline replaces only what follows it:
+// the candidates there are what comes after the "=".
+TEST_F(TypedCompletion, BashCompletesRightAfterEquals) {
+  if (zshPath().empty()) GTEST_SKIP() << "zsh, whose zpty module types into bash, is not installed";
+  write("db/9.trs", "");
+  Outcome r = type("bash", "source <(corvel --help=bash)",
+                   {"corvel --database=", "corvel -d=", "corvel --output=", "corvel -o=", "corvel --help=",
+                    "corvel --help=b", "corvel --output=d"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "line<corvel --database=db/>\n"
+            "line<corvel -d=db/>\n"
+            "line<corvel --output=db/>\n"
+            "line<corvel -o=db/>\n"
+            "line<corvel --help=>\n"
+            "line<corvel --help=bash >\n"
+            "line<corvel --output=db/>\n");
+}
+
 TEST_F(TypedCompletion, ZshCompletesWithTheScript) {
   if (zshPath().empty()) GTEST_SKIP() << "zsh is not installed";
   write("12.trs", "");
@@ -294,6 +319,57 @@ TEST_F(TypedCompletion, ZshLoadsTheScriptFromFpath) {
             "line<corvel 12.trs >\n"
             "offered<12.trs>\n"
             "line<corvel -o 12.trs >\n");
+}
+
+// corvel started through a link whose name holds line breaks, quotes or
+// shell syntax prints scripts that run nothing of that name, sourced or run
+// whole, and still complete for it.
+TEST_F(BashCompletion, ScriptsOfAnyInvocationNameRunNothingOfIt) {
+  const bool zsh = !zshPath().empty();
+  if (!zsh) std::cout << "zsh is not installed: only the bash script is run\n";
+  const std::vector<std::string> names = {
+      "cv\ntouch PWNED #",     "cv\r\ntouch PWNED #", "cv'$(touch PWNED)'", "cv\"`touch PWNED`\"\\",
+      "-cv\\\ntouch PWNED", "cv; touch PWNED; #",  "cv\ttouch\tPWNED\x01\x7f",
+  };
+  // Each name's scripts are run whole (as `corvel --help=bash | bash`
+  // would); then one shell of each kind sources all of them and looks for
+  // the name's completion.
+  const std::string script = R"(
+touched() { if [[ -e PWNED ]]; then echo "$1 ran touch"; rm PWNED; fi; }
+i=0
+for name; do
+  ln -s "$CORVEL" "./$name" || exit 9
+  "./$name" --help=bash >$i.bash && "./$name" --help=zsh >$i.zsh || exit 8
+  rm -- "./$name"
+  bash --norc --noprofile $i.bash; touched "$i.bash run"
+  if [[ -n $ZSH ]]; then zsh -f $i.zsh 2>/dev/null; touched "$i.zsh run"; fi
+  ((++i))
+done
+bash --norc --noprofile -c '
+  i=0
+  for name; do source ./$i.bash && complete -p -- "$name" >/dev/null && echo bash; ((++i)); done' _ "$@"
+touched "sourcing the bash scripts"
+if [[ -n $ZSH ]]; then
+  zsh -f -c '
+    autoload -Uz compinit && compinit -u -D || exit 7
+    i=0
+    for name; do source ./$i.zsh && [[ -n $_comps[$name] ]] && echo zsh; ((++i)); done' _ "$@"
+  touched "sourcing the zsh scripts"
+fi
+)";
+  Invocation inv;
+  inv.argv0 = "bash";
+  inv.args = {"-c", script, "bash"};
+  inv.args.insert(inv.args.end(), names.begin(), names.end());
+  inv.env = {{"CORVEL", CORVEL_BINARY}, {"ZSH", zsh ? "yes" : ""}};
+  Outcome r = run(inv, "/bin/bash");
+  std::string expected;
+  for (std::size_t i = 0; i < names.size(); ++i) expected += "bash\n";
+  if (zsh)
+    for (std::size_t i = 0; i < names.size(); ++i) expected += "zsh\n";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected);
 }
 
 TEST_F(BashCompletion, ZshScriptRegistersItsFunction) {
