@@ -481,7 +481,8 @@ TEST_F(RunWithOutputFile, RefusedRenamesStillGiveTheText) {
     write("old.trs", "old text that is longer than the new one\n" + std::string(1000, 'z'));
     ::chmod((dir() / "old.trs").c_str(), 0604);
     const ino_t old = status("old.trs").st_ino;
-    Outcome r = bash("umask 022; corvel a b -o " + name, {{"LD_PRELOAD", CORVEL_NAME_RACE}, {"CORVEL_REFUSE", calls}});
+    Outcome r = bash("umask 022; LD_PRELOAD=" + std::string(CORVEL_NAME_RACE) + " CORVEL_REFUSE=" + calls +
+                     " corvel a b -o " + name);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read(name), kRenamed);
