@@ -99,7 +99,7 @@ Output::~Output() {
 Result<std::unique_ptr<Output>> Output::createFile(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fromErrno(errno, "openFile", path);
   return std::unique_ptr<Output>(new Output(fd, true, path, false));

@@ -204,5 +204,19 @@ TEST_F(Replaced, OpenFailsAsCreatingFails) {
   EXPECT_EQ(names(), (std::set<std::string>{"file", "sub", "dangling", "loop"}));
 }
 
+TEST(MountTable, ListsItsMountPoints) {
+  const std::string table =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "40 22 8:1 /data/hosts /etc/hosts rw,relatime - ext4 /dev/sda1 rw\n"
+      "41 22 0:5 /x /srv/my\\040file\\134.trs rw - tmpfs tmpfs rw\n"
+      "42 22 0:6 / /srv/odd\\04 rw - tmpfs tmpfs rw";
+  // path, listed
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"/etc/hosts", true},          {"/", true},       {"/srv/my file\\.trs", true}, {"/srv/odd\\04", true},
+      {"/srv/my\\040file\\134.trs", false}, {"/data/hosts", false}, {"/etc", false},         {"", false},
+  };
+  for (const auto& [path, listed] : cases) EXPECT_EQ(mountPointListed(table, path), listed) << path;
+}
+
 }  // namespace
 }  // namespace textio

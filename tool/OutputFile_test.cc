@@ -2,9 +2,14 @@
 // or keeps its old text, whatever ends the run.
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,8 +21,10 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tool/SpawnTest.h"
@@ -410,6 +417,253 @@ TEST_F(RunWithOutputFile, SignalWhileAFileIsWrittenInPlaceWaitsForTheWholeText) 
     EXPECT_EQ(fs::hard_link_count(target), 2u);
   }
   ASSERT_TRUE(caught) << "the run was not caught while writing the file";
+}
+
+// Runs corvel with the name-race shim preloaded, set by `env` (see
+// shim/NameRace.cc).
+Invocation raced(std::vector<std::string> args, std::map<std::string, std::string> env) {
+  env["LD_PRELOAD"] = CORVEL_NAME_RACE;
+  return Invocation{std::move(args), std::move(env)};
+}
+
+TEST_F(RunWithOutputFile, NameFoundFreeIsOnlyCreated) {
+  write("victim.trs", "victim text\n");
+  const std::set<std::string> before = names();
+  const std::string exists = "already exists (File exists)\n";
+  struct Case {
+    std::string when;  // when the other process plants something
+    bool link;         // a link to victim.trs, else a file
+    std::string refused;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"look", true, "", "corvel: new.trs: openFile: " + exists},
+      {"look", false, "", "corvel: new.trs: openFile: " + exists},
+      {"commit", true, "", "corvel: new.trs: hClose: " + exists},
+      {"commit", false, "", "corvel: new.trs: hClose: " + exists},
+      // File systems without the rename that keeps what it finds, and
+      // without hard links: the same.
+      {"commit", false, "renameat2=" + std::to_string(EINVAL), "corvel: new.trs: hClose: " + exists},
+      {"commit", true, "renameat2=" + std::to_string(EINVAL) + ",link=" + std::to_string(EPERM),
+       "corvel: new.trs: hClose: " + exists},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when + (c.link ? " link " : " file ") + c.refused);
+    std::map<std::string, std::string> env = {{"CORVEL_RACE_NAME", "new.trs"}, {"CORVEL_RACE_WHEN", c.when}};
+    if (c.link) env["CORVEL_RACE_LINK"] = "victim.trs";
+    if (!c.refused.empty()) env["CORVEL_REFUSE"] = c.refused;
+    Outcome r = run(raced({"a", "b", "-o", "new.trs"}, env));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read("victim.trs"), "victim text\n");
+    if (c.link)
+      EXPECT_EQ(fs::read_symlink(dir() / "new.trs"), "victim.trs");
+    else
+      EXPECT_EQ(read("new.trs"), "planted\n");
+    fs::remove(dir() / "new.trs");
+    EXPECT_EQ(names(), before);
+  }
+}
+
+TEST_F(RunWithOutputFile, RefusedRenamesStillGiveTheText) {
+  const std::string busy = std::to_string(EBUSY), refused = std::to_string(EPERM);
+  // refused calls, the output file's name (old.trs exists)
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"rename=" + busy, "old.trs"},
+      {"rename=" + refused, "old.trs"},
+      {"renameat2=" + std::to_string(EINVAL), "new.trs"},
+      {"renameat2=" + std::to_string(EINVAL) + ",link=" + refused, "new.trs"},
+      {"renameat2=" + busy, "new.trs"},
+  };
+  for (const auto& [calls, name] : cases) {
+    SCOPED_TRACE(calls);
+    write("old.trs", "old text that is longer than the new one\n" + std::string(1000, 'z'));
+    ::chmod((dir() / "old.trs").c_str(), 0604);
+    const ino_t old = status("old.trs").st_ino;
+    Outcome r = bash("umask 022; LD_PRELOAD=" + std::string(CORVEL_NAME_RACE) + " CORVEL_REFUSE=" + calls +
+                     " corvel a b -o " + name);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read(name), kRenamed);
+    EXPECT_EQ(status(name).st_mode & 07777, name == "old.trs" ? 0604u : 0644u);
+    if (name == "old.trs") {
+      EXPECT_EQ(status(name).st_ino, old);
+    }
+    std::set<std::string> expected = {"a.trs", "b.trs", "old.trs", name};
+    EXPECT_EQ(names(), expected);
+    fs::remove(dir() / "new.trs");
+  }
+}
+
+TEST_F(RunWithOutputFile, PlantedLinkIsFollowedOnlyWhereTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder and the link other owners";
+  // A sticky folder that anyone may write, of another owner; the link is
+  // of a third one.
+  fs::create_directory(dir() / "shared");
+  ASSERT_EQ(::chown((dir() / "shared").c_str(), 1234, 1234), 0);
+  ASSERT_EQ(::chmod((dir() / "shared").c_str(), 01777), 0);
+  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+  int protectedLinks = 1;
+  setting >> protectedLinks;
+  Outcome r = run(raced({"a", "b", "-o", "shared/new.trs"}, {{"CORVEL_RACE_NAME", "shared/new.trs"},
+                                                              {"CORVEL_RACE_WHEN", "look"},
+                                                              {"CORVEL_RACE_LINK", "made.trs"},
+                                                              {"CORVEL_RACE_OWNER", "4321"}}));
+  EXPECT_EQ(fs::read_symlink(dir() / "shared/new.trs"), "made.trs");
+  if (protectedLinks != 0) {
+    EXPECT_EQ(r.err, "corvel: shared/new.trs: openFile: permission denied (Permission denied)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir() / "shared/made.trs"));
+  } else {
+    // Links are followed anywhere: to a name that is only created.
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read("shared/made.trs"), kRenamed);
+  }
+}
+
+// Why mounting is not possible here, or "" where the test has a mount
+// namespace of its own now: what it mounts goes when its process ends.
+std::string ownMounts() {
+  static const std::string why = []() -> std::string {
+    if (::geteuid() != 0) return "needs root to mount";
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace of its own: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("mounts not private: ") + std::strerror(errno);
+    return "";
+  }();
+  return why;
+}
+
+// Unmounts `path` when it goes.
+struct Mounted {
+  fs::path path;
+  ~Mounted() { ::umount2(path.c_str(), MNT_DETACH); }
+};
+
+TEST_F(RunWithOutputFile, MountedFileIsWrittenInPlace) {
+  if (auto why = ownMounts(); !why.empty()) GTEST_SKIP() << why;
+  // Bound from the same file system, and from another one.
+  write("src.trs", "source\n");
+  write("same.trs", "old\n");
+  write("other.trs", "old\n");
+  fs::create_directory(dir() / "tmpfs");
+  ASSERT_EQ(::mount("tmpfs", (dir() / "tmpfs").c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+  Mounted tmpfs{dir() / "tmpfs"};
+  write("tmpfs/src.trs", "source\n");
+  ASSERT_EQ(::mount((dir() / "src.trs").c_str(), (dir() / "same.trs").c_str(), nullptr, MS_BIND, nullptr), 0);
+  Mounted same{dir() / "same.trs"};
+  ASSERT_EQ(::mount((dir() / "tmpfs/src.trs").c_str(), (dir() / "other.trs").c_str(), nullptr, MS_BIND, nullptr), 0);
+  Mounted other{dir() / "other.trs"};
+  const std::set<std::string> before = names();
+  for (const auto& [name, source] : {std::pair{"same.trs", "src.trs"}, std::pair{"other.trs", "tmpfs/src.trs"}}) {
+    SCOPED_TRACE(name);
+    Outcome r = run({{"a", "b", "-o", name}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read(source), kRenamed);
+    EXPECT_EQ(names(), before);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "tmpfs"), fs::directory_iterator()), 1);
+}
+
+class RunInFolderThatKeepsNames : public RunWithOutputFile {
+ protected:
+  // Gives the folder `name` the attribute `flag`; false where the file
+  // system or the user cannot.
+  bool mark(const std::string& name, int flag) {
+    fs::create_directory(dir() / name);
+    int fd = ::open((dir() / name).c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags |= flag;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) ::close(fd);
+    if (done) marked_.push_back(dir() / name);
+    return done;
+  }
+  void TearDown() override {
+    for (const auto& folder : marked_) {
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~(FS_APPEND_FL | FS_IMMUTABLE_FL);
+        (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    RunWithOutputFile::TearDown();
+  }
+
+ private:
+  std::vector<fs::path> marked_;
+};
+
+TEST_F(RunInFolderThatKeepsNames, ItsFilesAreWrittenInPlace) {
+  write("append/old.trs", "old\n");
+  write("fixed/old.trs", "old\n");
+  if (!mark("append", FS_APPEND_FL) || !mark("fixed", FS_IMMUTABLE_FL))
+    GTEST_SKIP() << "no append-only or immutable folders here: " << std::strerror(errno);
+  // name, what the run says
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"append/old.trs", ""},
+      {"append/new.trs", ""},
+      {"fixed/old.trs", ""},
+      {"fixed/new.trs", "corvel: fixed/new.trs: openFile: permission denied (Operation not permitted)\n"},
+  };
+  for (const auto& [name, err] : cases) {
+    SCOPED_TRACE(name);
+    Outcome r = run({{"a", "b", "-o", name}});
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.status, err.empty() ? 0 : 1);
+    if (err.empty()) {
+      EXPECT_EQ(read(name), kRenamed);
+    }
+  }
+  for (const auto& [folder, files] : {std::pair{"append", std::set<std::string>{"old.trs", "new.trs"}},
+                                      std::pair{"fixed", std::set<std::string>{"old.trs"}}}) {
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir() / folder)) found.insert(e.path().filename().string());
+    EXPECT_EQ(found, files) << folder;
+  }
+}
+
+TEST_F(RunWithOutputFile, WriteRefusedForWantOfRoomGivesTheRoomBack) {
+  if (auto why = ownMounts(); !why.empty()) GTEST_SKIP() << why;
+  Outcome made = bash("PATH=/usr/sbin:/sbin:$PATH; truncate -s 16M disk.img && mkfs.ext4 -q -F -m 0 disk.img "
+                      "&& mkdir disk && mount -o loop disk.img disk");
+  if (made.status != 0) GTEST_SKIP() << "no ext4 image can be mounted here: " << made.err;
+  Mounted disk{dir() / "disk"};
+  write("long.trs", manyRules(120000));
+  const std::size_t renamed = run({{"a", "long"}}).out.size();
+  // A file written in place, and a disk with less room than its new text.
+  write("disk/out.trs", "old\n");
+  fs::create_hard_link(dir() / "disk/out.trs", dir() / "disk/link.trs");
+  struct statvfs vfs {};
+  ASSERT_EQ(::statvfs((dir() / "disk").c_str(), &vfs), 0);
+  const std::size_t room = vfs.f_bavail * vfs.f_frsize;
+  ASSERT_GT(room, renamed / 2 + (1 << 20)) << "the disk is too small";
+  {
+    int filler = ::open((dir() / "disk/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(filler, 0);
+    EXPECT_EQ(::fallocate(filler, 0, 0, static_cast<off_t>(room - renamed / 2)), 0) << std::strerror(errno);
+    ::close(filler);
+  }
+  const struct stat before = status("disk/out.trs");
+  ASSERT_EQ(::statvfs((dir() / "disk").c_str(), &vfs), 0);
+  const auto freeBefore = vfs.f_bfree;
+  ASSERT_LT(vfs.f_bavail * vfs.f_frsize, renamed);
+
+  Outcome r = run({{"a", "long", "-o", "disk/out.trs"}});
+  EXPECT_EQ(r.err, "corvel: disk/out.trs: hPutStr: resource exhausted (No space left on device)\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read("disk/link.trs"), "old\n");
+  const struct stat after = status("disk/out.trs");
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_blocks, before.st_blocks);
+  ASSERT_EQ(::statvfs((dir() / "disk").c_str(), &vfs), 0);
+  EXPECT_EQ(vfs.f_bfree, freeBefore);
 }
 
 }  // namespace
