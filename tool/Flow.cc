@@ -1,7 +1,10 @@
 #include "tool/Flow.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -116,6 +119,25 @@ std::string problemPath(const std::string& database, const std::string& identifi
   if (database.empty()) return file;
   if (database.back() == '/') return database + file;
   return database + "/" + file;
+}
+
+void holdClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // A path descriptor can be neither read nor written (EBADF). It names
+    // the root directory, so that a name that reaches it again
+    // (/dev/stdout, /proc/self/fd/1) cannot be opened for writing either
+    // and gives a report. Commands the run starts get it closed.
+#ifdef O_PATH
+    int held = ::open("/", O_PATH | O_CLOEXEC);
+#else
+    int held = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (held >= 0 && held != fd) {
+      (void)::dup3(held, fd, O_CLOEXEC);
+      ::close(held);
+    }
+  }
 }
 
 void installSignalHandling() {

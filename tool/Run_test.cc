@@ -20,6 +20,8 @@
 #include <fstream>
 #include <thread>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "tool/SpawnTest.h"
@@ -442,6 +444,44 @@ TEST_F(Run, InterruptEndsTheRunAsTheSignalDoes) {
       "echo \"status $status\"\n");
   EXPECT_EQ(r.out, "status 130\n");
   EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Run, ClosedStandardDescriptorsStayClosedToTheFilesTheRunOpens) {
+  write("args", "a\nb\n");
+  const std::string badDescriptor = "corvel: <stdout>: hFlush: inappropriate type (Bad file descriptor)\n";
+  struct Case {
+    std::string command;  // run by bash, corvel's standard streams closed as it says
+    std::string err;
+    int status;
+    bool written;  // whether out.trs holds the renamed problem (else there is none)
+    std::map<std::string, std::string> env = {};
+  };
+  const std::string helper = "printf '%s\\n' a b -o out.trs";
+  const std::vector<Case> cases = {
+      {"corvel a b -o out.trs >&-", "", 0, true},
+      {"corvel a b -o out.trs 2>&-", "", 0, true},
+      {"corvel a b -o out.trs <&-", "", 0, true},
+      {"corvel a b -o out.trs <&- >&- 2>&-", "", 0, true},
+      {"corvel a b >&-", badDescriptor, 1, false},
+      {"corvel @args >&-", badDescriptor, 1, false},
+      {"corvel @args -o out.trs <&- >&-", "", 0, true},
+      {"corvel a missing -o out.trs >&-", badDescriptor, 1, false},
+      // The pipes of the argument command are not the command's 0 and 1.
+      {"corvel <&- >&-", "", 0, true, {{"CORVEL_HELPER", helper}}},
+      {"corvel <&- >&- 2>&-", "", 0, true, {{"CORVEL_HELPER", helper}}},
+      {"corvel >&- 2>&-", "", 0, true, {{"CORVEL_HELPER", helper}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::filesystem::remove(dir() / "out.trs");
+    Outcome r = bash(c.command + "; echo \"status $?\"", c.env);
+    EXPECT_EQ(r.out, "status " + std::to_string(c.status) + "\n");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read("out.trs"), c.written ? std::optional(kRenamed) : std::nullopt);
+    EXPECT_EQ(read("args"), "a\nb\n");
+    EXPECT_EQ(read("a.trs"), kFirst);
+    EXPECT_EQ(read("b.trs"), kSecond);
+  }
 }
 
 // Whether the run `pid` has ended, waiting up to `seconds`; it is left to
