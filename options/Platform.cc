@@ -14,6 +14,7 @@
 
 #include "text/Utf8.h"
 #include "textio/Output.h"
+#include "textio/StartingSignals.h"
 #include "textio/TextReader.h"
 
 namespace options {
@@ -77,10 +78,9 @@ HelperResult runHelper(const std::string& command, const std::vector<std::string
     return HelperResult(std::in_place_index<1>, std::strerror(e));
   }
   if (pid == 0) {
-    // The command starts with the usual signal dispositions, whatever this
-    // process chose for itself.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    // The command starts with the signal dispositions and the mask this
+    // process was started with, whatever it chose for itself.
+    textio::restoreStartingSignals();
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::execv("/bin/sh", argv.data());

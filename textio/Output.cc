@@ -1,8 +1,15 @@
 #include "textio/Output.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -206,11 +213,87 @@ Result<void> Output::closeInPlace() {
   return replaced_->commit();
 }
 
+namespace {
+
+// Writes what of `bytes` the descriptor `fd` takes without waiting; the
+// rest is dropped. A pipe, a FIFO or a terminal is opened anew through
+// /proc, as a file description of its own that does not wait (setting
+// O_NONBLOCK on `fd` would change it for every process sharing it, and
+// beyond this one's end); a socket is sent to without waiting; anything
+// else but a regular file or a disk (or a pipe where /proc is missing)
+// gets PIPE_BUF bytes at a time while poll finds room in it, which a pipe
+// takes without waiting. A regular file or a disk takes its bytes as
+// always. Safe to call from a signal handler.
+void writeWithoutWaiting(int fd, std::string_view bytes) noexcept {
+  if (bytes.empty()) return;
+  struct stat st;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || flags < 0 || (flags & O_ACCMODE) == O_RDONLY || S_ISREG(st.st_mode) ||
+      S_ISBLK(st.st_mode)) {
+    (void)writeAll(fd, bytes);
+    return;
+  }
+  if (S_ISSOCK(st.st_mode)) {
+    while (!bytes.empty()) {
+      ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return;
+  }
+  if (flags & O_NONBLOCK) {  // it does not wait already
+    (void)writeAll(fd, bytes);
+    return;
+  }
+  // Of the devices only a terminal is opened anew: the master side of a
+  // pseudo-terminal would open a new one, and another device might do
+  // more than open (a tape rewinds when closed).
+  constexpr unsigned ptmxMajor = 5, ptmxMinor = 2;
+  bool ptmx = S_ISCHR(st.st_mode) && major(st.st_rdev) == ptmxMajor && minor(st.st_rdev) == ptmxMinor;
+  struct termios mode;
+  bool terminal = S_ISCHR(st.st_mode) && !ptmx && ::tcgetattr(fd, &mode) == 0;
+  if (S_ISFIFO(st.st_mode) || terminal) {
+    char path[32] = "/proc/self/fd/";
+    std::size_t at = std::strlen(path);
+    char digits[12];
+    std::size_t count = 0;
+    for (unsigned v = static_cast<unsigned>(fd); count == 0 || v > 0; v /= 10) digits[count++] = char('0' + v % 10);
+    while (count > 0) path[at++] = digits[--count];
+    path[at] = '\0';
+    int own = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // No reader (ENXIO): nothing would go out.
+    if (own < 0 && errno == ENXIO) return;
+    if (own >= 0) {
+      while (!bytes.empty()) {
+        ssize_t n = ::write(own, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      }
+      ::close(own);
+      return;
+    }
+  }
+  while (!bytes.empty()) {
+    pollfd p{fd, POLLOUT, 0};
+    int ready = ::poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) || !(p.revents & POLLOUT)) return;
+    ssize_t n = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
 void Output::flushStandardOutputFromSignal() noexcept {
   Output* out = standardOutputInstance;
   if (!out || out->flushing_.load()) return;
   std::size_t used = out->used_.load(std::memory_order_acquire);
-  (void)writeAll(out->fd_, {out->buffer_.get(), used});
+  writeWithoutWaiting(out->fd_, {out->buffer_.get(), used});
   out->used_.store(0);
 }
 

@@ -89,7 +89,8 @@ class Output {
   static bool isBrokenPipe(const IOError& e);
 
   /// Writes what standard output holds in its buffer, if a flush is not
-  /// under way; safe to call from a signal handler.
+  /// under way, as far as it goes out without waiting (the rest is
+  /// dropped); safe to call from a signal handler.
   static void flushStandardOutputFromSignal() noexcept;
 
  private:

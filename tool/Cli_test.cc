@@ -3,6 +3,7 @@
 // compared exactly.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "testing/CorvelCommandLine.h"
 #include "tool/SpawnTest.h"
@@ -172,6 +174,66 @@ TEST_F(CommandLine, ArgumentCommand) {
        {{general, "echo broken >&2; exit 3"}}},
       {{}, "", "Error when running helper exit 4\nexit status 4\n", 1, {{own, "exit 4"}}},
   });
+}
+
+// Runs `program` with `args` in `dir`, started as a parent that ignores
+// the signals `ignored` and blocks `blocked`, and waits for it; its
+// standard output and error go to the file `out`.
+int runStartedWith(const std::filesystem::path& dir, const std::string& program, std::vector<std::string> args,
+                   const std::map<std::string, std::string>& env, const std::vector<int>& ignored,
+                   const std::vector<int>& blocked, const std::string& out) {
+  std::vector<std::string> envText;
+  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  for (auto& e : envText) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::chdir(dir.c_str()) != 0 || fd < 0) ::_exit(120);
+    ::dup2(fd, 1), ::dup2(fd, 2);
+    for (int sig : ignored) ::signal(sig, SIG_IGN);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int sig : blocked) sigaddset(&mask, sig);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(122);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(CommandLine, ArgumentCommandStartsAsCorvelWasStarted) {
+  // The command notes its ignored and blocked signals, as it finds them
+  // started by corvel and started directly by the same parent.
+  const std::string command = "grep -E '^Sig(Ign|Blk)' /proc/self/status > \"$1\"; echo -h";
+  const std::map<std::string, std::string> env = {
+      {"LC_ALL", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}, {"CORVEL_HELPER", command}};
+  struct Setup {
+    std::vector<int> ignored, blocked;
+  };
+  for (const Setup& setup : {Setup{}, Setup{{SIGINT, SIGPIPE, SIGQUIT}, {SIGUSR1, SIGTERM, SIGXFSZ}},
+                             Setup{{SIGHUP, SIGXFSZ}, {SIGINT, SIGPIPE}}}) {
+    SCOPED_TRACE(::testing::PrintToString(setup.ignored) + " ignored, " + ::testing::PrintToString(setup.blocked) +
+                 " blocked");
+    const auto byCorvel = dir() / "by-corvel", direct = dir() / "direct", out = dir() / "out";
+    EXPECT_EQ(runStartedWith(dir(), CORVEL_BINARY, {"corvel", byCorvel.string()}, env, setup.ignored,
+                             setup.blocked, out.string()),
+              0);
+    EXPECT_EQ(read("out"), kHelp80);
+    EXPECT_EQ(runStartedWith(dir(), "/bin/sh", {"/bin/sh", "-c", command, "sh", direct.string()}, env,
+                             setup.ignored, setup.blocked, out.string()),
+              0);
+    EXPECT_EQ(read("out"), "-h\n");
+    auto seen = read("by-corvel");
+    ASSERT_TRUE(seen);
+    EXPECT_NE(seen->find("SigBlk:"), std::string::npos);
+    EXPECT_EQ(seen, read("direct"));
+  }
 }
 
 TEST_F(CommandLine, CompletionMode) {

@@ -1,7 +1,10 @@
 #include "tool/Flow.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +19,7 @@
 #include "renaming/RenameCompact.h"
 #include "textio/Output.h"
 #include "textio/ReplacedFile.h"
+#include "textio/StartingSignals.h"
 #include "textio/TextReader.h"
 #include "tool/Settings.h"
 
@@ -117,10 +121,30 @@ std::string problemPath(const std::string& database, const std::string& identifi
   return database + "/" + file;
 }
 
+void holdClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // A path descriptor can be neither read nor written (EBADF). It names
+    // the root directory, so that a name that reaches it again
+    // (/dev/stdout, /proc/self/fd/1) cannot be opened for writing either
+    // and gives a report. Commands the run starts get it closed.
+#ifdef O_PATH
+    int held = ::open("/", O_PATH | O_CLOEXEC);
+#else
+    int held = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (held >= 0 && held != fd) {
+      (void)::dup3(held, fd, O_CLOEXEC);
+      ::close(held);
+    }
+  }
+}
+
 void installSignalHandling() {
-  std::signal(SIGPIPE, SIG_IGN);
+  // What the process was started with is noted for the commands it starts.
+  textio::noteStartingAction(SIGPIPE, std::signal(SIGPIPE, SIG_IGN) == SIG_IGN);
   // Beyond the file-size limit a write fails (EFBIG) and is reported.
-  std::signal(SIGXFSZ, SIG_IGN);
+  textio::noteStartingAction(SIGXFSZ, std::signal(SIGXFSZ, SIG_IGN) == SIG_IGN);
   // The handler runs on a stack of its own, so that it runs also when the
   // stack ran out (the SIGSEGV of a recursion too deep).
   static char handlerStack[1 << 16];
@@ -141,13 +165,18 @@ void installSignalHandling() {
   // dropped when the signal is ignored again).
   sigset_t old;
   sigprocmask(SIG_BLOCK, &sa.sa_mask, &old);
+  textio::noteStartingMask(old);
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sigismember(&sa.sa_mask, sig) != 1) continue;
     // A signal that the parent chose to ignore (an interrupt of a
     // background job) stays ignored, and one that a runtime already
     // handles (a sanitizer's report of a fault) stays with it.
     struct sigaction before {};
-    if (sigaction(sig, &sa, &before) == 0 && before.sa_handler != SIG_DFL) sigaction(sig, &before, nullptr);
+    if (sigaction(sig, &sa, &before) != 0) continue;
+    if (before.sa_handler == SIG_DFL)
+      textio::noteStartingAction(sig, false);
+    else
+      sigaction(sig, &before, nullptr);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "tool/Flow.h"
 
 int main(int argc, char** argv) {
+  tool::holdClosedStandardDescriptors();
   textio::useEnvironmentLocale();
   tool::installSignalHandling();
   return tool::run(argc, argv);

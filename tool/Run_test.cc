@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "tool/SpawnTest.h"
 
@@ -372,12 +383,15 @@ TEST_F(Run, FullDiskIsAFailure) {
   EXPECT_EQ(r.status, 1);
 }
 
-// A second problem whose output is far longer than a pipe holds.
-std::string longProblem() {
+// A second problem of `count` rules, some 26 bytes of output each.
+std::string problemOfRules(int count) {
   std::string text = "(VAR x)\n(RULES\n";
-  for (int i = 0; i < 40000; ++i) text += "  f" + std::to_string(i) + "(x) -> g(x, x, x)\n";
+  for (int i = 0; i < count; ++i) text += "  f" + std::to_string(i) + "(x) -> g(x, x, x)\n";
   return text + ")\n";
 }
+
+// A second problem whose output is far longer than a pipe holds.
+std::string longProblem() { return problemOfRules(40000); }
 
 TEST_F(Run, LongOutputToAFullDisk) {
   write("long.trs", longProblem());
@@ -430,6 +444,213 @@ TEST_F(Run, InterruptEndsTheRunAsTheSignalDoes) {
       "echo \"status $status\"\n");
   EXPECT_EQ(r.out, "status 130\n");
   EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Run, ClosedStandardDescriptorsStayClosedToTheFilesTheRunOpens) {
+  write("args", "a\nb\n");
+  const std::string badDescriptor = "corvel: <stdout>: hFlush: inappropriate type (Bad file descriptor)\n";
+  struct Case {
+    std::string command;  // run by bash, corvel's standard streams closed as it says
+    std::string err;
+    int status;
+    bool written;  // whether out.trs holds the renamed problem (else there is none)
+    std::map<std::string, std::string> env = {};
+  };
+  const std::string helper = "printf '%s\\n' a b -o out.trs";
+  const std::vector<Case> cases = {
+      {"corvel a b -o out.trs >&-", "", 0, true},
+      {"corvel a b -o out.trs 2>&-", "", 0, true},
+      {"corvel a b -o out.trs <&-", "", 0, true},
+      {"corvel a b -o out.trs <&- >&- 2>&-", "", 0, true},
+      {"corvel a b >&-", badDescriptor, 1, false},
+      {"corvel @args >&-", badDescriptor, 1, false},
+      {"corvel @args -o out.trs <&- >&-", "", 0, true},
+      {"corvel a missing -o out.trs >&-", badDescriptor, 1, false},
+      // The pipes of the argument command are not the command's 0 and 1.
+      {"corvel <&- >&-", "", 0, true, {{"CORVEL_HELPER", helper}}},
+      {"corvel <&- >&- 2>&-", "", 0, true, {{"CORVEL_HELPER", helper}}},
+      {"corvel >&- 2>&-", "", 0, true, {{"CORVEL_HELPER", helper}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::filesystem::remove(dir() / "out.trs");
+    Outcome r = bash(c.command + "; echo \"status $?\"", c.env);
+    EXPECT_EQ(r.out, "status " + std::to_string(c.status) + "\n");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read("out.trs"), c.written ? std::optional(kRenamed) : std::nullopt);
+    EXPECT_EQ(read("args"), "a\nb\n");
+    EXPECT_EQ(read("a.trs"), kFirst);
+    EXPECT_EQ(read("b.trs"), kSecond);
+  }
+}
+
+// Whether the run `pid` has ended, waiting up to `seconds`; it is left to
+// be reaped.
+bool endsWithin(pid_t pid, double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    siginfo_t info{};
+    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+// Stops the run `pid`; whether it stopped outside any system call (with
+// /proc/PID/syscall unreadable, taken as so). A run that has ended is left
+// to be reaped.
+bool stopBetweenCalls(pid_t pid) {
+  ::kill(pid, SIGSTOP);
+  siginfo_t info{};
+  if (::waitid(P_PID, pid, &info, WSTOPPED | WEXITED | WNOWAIT) != 0 || info.si_code != CLD_STOPPED) return false;
+  int stopped = 0;
+  ::waitpid(pid, &stopped, WUNTRACED);
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string call;
+  return !(syscall >> call) || call == "-1";
+}
+
+// What a descriptor gives until its writers are gone.
+std::string drain(int fd) {
+  std::string got;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return got;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// How many bytes wait to be read from `fd`.
+int waiting(int fd) {
+  int n = 0;
+  return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Where a run's standard output goes: a pipe or a socket, of which the
+// run writes one end and the test reads the other.
+struct Destination {
+  int run = -1;
+  int test = -1;
+};
+
+Destination destination(bool socket) {
+  int fds[2];
+  if (socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0 : ::pipe(fds) != 0) return {};
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  return {fds[1], fds[0]};
+}
+
+class RunToDestination : public Run {
+ protected:
+  // Starts corvel with `second` as the second problem and standard output
+  // at `d.run` (closed here then), in a mount namespace of its own without
+  // /proc when `withoutProc`.
+  pid_t startTo(Destination& d, const std::string& second, bool withoutProc) {
+    std::string script = "exec \"$0\" a " + second + " >&" + std::to_string(d.run);
+    Invocation inv;
+    inv.argv0 = "bash";
+    inv.args = {"-c", script, CORVEL_BINARY};
+    if (withoutProc) {
+      inv.argv0 = "unshare";
+      inv.args = {"-m", "/bin/bash", "-c", "mount -t tmpfs none /proc && " + script, CORVEL_BINARY};
+    }
+    pid_t pid = start(inv, withoutProc ? "/usr/bin/unshare" : "/bin/bash");
+    ::close(d.run);
+    return pid;
+  }
+
+  // Whether a mount namespace without /proc can be made here.
+  static bool canHideProc() {
+    return std::system("unshare -m /bin/sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") == 0;
+  }
+};
+
+TEST_F(RunToDestination, EndingSignalsEndTheRunWhileStandardOutputIsAFullPipe) {
+  write("long.trs", longProblem());
+  const std::string whole = run({{"a", "long"}}).out;
+  for (bool withoutProc : {false, true}) {
+    if (withoutProc && !canHideProc()) GTEST_SKIP() << "no mount namespace without /proc can be made here";
+    for (int sig : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (withoutProc ? ", without /proc" : ""));
+      // The pipe is not read while the run goes on. It is full once it
+      // holds the first buffer, 64 KiB: the run is caught then, while it
+      // fills the next buffer (once it waits in the write of that buffer,
+      // the buffer is not written again).
+      bool caught = false;
+      for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+        Destination d = destination(false);
+        ASSERT_GE(d.test, 0);
+        pid_t pid = startTo(d, "long", withoutProc);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waiting(d.test) < (1 << 16) && std::chrono::steady_clock::now() < until) {
+        }
+        caught = stopBetweenCalls(pid);
+        ::kill(pid, caught ? sig : SIGKILL);
+        ::kill(pid, SIGCONT);
+        bool ended = endsWithin(pid, 3);
+        if (!ended) ::kill(pid, SIGKILL);
+        Outcome r = finish(pid, {});
+        std::string got = drain(d.test);
+        ::close(d.test);
+        if (!caught) continue;
+        EXPECT_TRUE(ended) << "still running 3 s after the signal";
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(got, whole.substr(0, 1 << 16));
+      }
+      if (!caught) GTEST_SKIP() << "the run was never caught between two writes";
+    }
+  }
+}
+
+TEST_F(RunToDestination, InterruptLetsOutWhatTheRunHolds) {
+  write("long.trs", longProblem());
+  const std::string whole = run({{"a", "long"}}).out;
+  struct Case {
+    const char* name;
+    bool socket, withoutProc;
+  };
+  for (Case c : {Case{"pipe", false, false}, Case{"pipe without /proc", false, true}, Case{"socket", true, false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.withoutProc && !canHideProc()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no mount namespace without /proc can be made here\n";
+      continue;
+    }
+    // As above, the run is caught while it fills its second buffer, but
+    // the pipe (made larger) and the socket have room for it. The run's
+    // own writes are whole buffers: a text of another length shows that
+    // the interrupt let out what the run held.
+    bool caught = false;
+    for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+      Destination d = destination(c.socket);
+      ASSERT_GE(d.test, 0);
+      if (!c.socket) ::fcntl(d.run, F_SETPIPE_SZ, 1 << 18);
+      pid_t pid = startTo(d, "long", c.withoutProc);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (waiting(d.test) < (1 << 16) && std::chrono::steady_clock::now() < until) {
+      }
+      caught = stopBetweenCalls(pid);
+      ::kill(pid, caught ? SIGINT : SIGKILL);
+      ::kill(pid, SIGCONT);
+      bool ended = endsWithin(pid, 3);
+      if (!ended) ::kill(pid, SIGKILL);
+      Outcome r = finish(pid, {});
+      std::string got = drain(d.test);
+      ::close(d.test);
+      // Caught just after the first buffer went out, before it held anything.
+      if (caught && got.size() == (1u << 16)) caught = false;
+      if (!caught) continue;
+      EXPECT_TRUE(ended) << "still running 3 s after the signal";
+      EXPECT_EQ(r.status, 128 + SIGINT);
+      EXPECT_EQ(r.err, "");
+      EXPECT_GT(got.size(), 1u << 16);
+      EXPECT_LT(got.size(), 2u << 16);
+      EXPECT_EQ(whole.compare(0, got.size(), got), 0) << "not the beginning of the output";
+    }
+    EXPECT_TRUE(caught) << "the run was never caught holding text";
+  }
 }
 
 TEST_F(Run, ExamplesOfTheReadme) {
