@@ -250,7 +250,7 @@ TEST(ExpandArgumentFiles, ANameIsNoArgumentOfTheList) {
   const std::string line((std::size_t{1} << 20) - 1 - sizeof(char*), 'a');
   std::string full;
   for (int i = 0; i < 16; ++i) full += line + "\n";
-  auto read = files({{"./full", full + "@empty\n"}, {"./empty", ""}}, nullptr, 4096);
+  auto read = files({{"./full", full + "@empty\n"}, {"./empty", ""}}, nullptr, 1 << 16);
   auto r = expandArgumentFiles({"@full"}, read);
   ASSERT_EQ(r.index(), 0u) << std::get<1>(r);
   EXPECT_EQ(std::get<0>(r).size(), 16u);
@@ -258,6 +258,22 @@ TEST(ExpandArgumentFiles, ANameIsNoArgumentOfTheList) {
   r = expandArgumentFiles({"@full", "@empty", "x"}, read);
   ASSERT_EQ(r.index(), 1u);
   EXPECT_EQ(std::get<1>(r), "argument files expand to more than 16777216 bytes");
+}
+
+TEST(ExpandArgumentFiles, TheProcessArgumentsCountTowardsTheBound) {
+  const std::string tooManyBytes = "argument files expand to more than 16777216 bytes";
+  auto read = files({{"./empty", ""}});
+  // One argument as large as the bound allows, with or without a file.
+  std::vector<std::string> args{std::string(kMaxExpandedArgumentBytes - 1 - sizeof(char*), 'a')};
+  EXPECT_EQ(expandArgumentFiles(args, read).index(), 0u);
+  args.insert(args.begin(), "@empty");
+  EXPECT_EQ(expandArgumentFiles(args, read).index(), 0u);
+  // One argument more, before or after the file, or with none.
+  args.insert(args.begin(), "");
+  EXPECT_EQ(std::get<1>(expandArgumentFiles(args, read)), tooManyBytes);
+  args.erase(args.begin(), args.begin() + 2);
+  args.push_back("--");
+  EXPECT_EQ(std::get<1>(expandArgumentFiles(args, read)), tooManyBytes);
 }
 
 TEST(ExpandArgumentFiles, LinesAreTakenAsTheyAreRead) {
