@@ -47,9 +47,11 @@ options::Platform platformOver(const std::vector<std::string>& files, int& reads
     std::size_t k = files.size();
     if (!last.empty() && last.size() < 4 && last.find_first_not_of("0123456789") == std::string::npos)
       k = std::stoul(last);
+    using Opened = std::variant<options::FilePieces, std::string>;
     if (k >= files.size() || ++reads > kMaxReads)
-      return options::FileText(std::in_place_index<1>, path + ": openFile: does not exist (No such file or directory)");
-    return options::FileText(std::in_place_index<0>, files[k]);
+      return Opened(std::in_place_index<1>, path + ": openFile: does not exist (No such file or directory)");
+    // Small pieces, so that lines also end and begin across them.
+    return Opened(std::in_place_index<0>, options::piecesOf(files[k], 7));
   };
   p.listDirectory = [](const std::string& dir) -> std::vector<options::DirEntry> {
     fuzz::fail("a directory was listed without the completion variable: " + dir);

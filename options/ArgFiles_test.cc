@@ -10,13 +10,17 @@ namespace {
 
 using Expanded = std::variant<std::vector<std::string>, std::string>;
 
-// Files held in memory; a missing one fails with its path.
-FileReader files(std::map<std::string, std::string> contents, std::vector<std::string>* opened = nullptr) {
-  return [contents, opened](const std::string& path) {
+using Opened = std::variant<FilePieces, std::string>;
+
+// Files held in memory, read `piece` bytes at a time (0: whole); a missing
+// one fails with its path.
+FileReader files(std::map<std::string, std::string> contents, std::vector<std::string>* opened = nullptr,
+                 std::size_t piece = 0) {
+  return [contents, opened, piece](const std::string& path) {
     if (opened) opened->push_back(path);
     auto it = contents.find(path);
-    if (it == contents.end()) return FileText(std::in_place_index<1>, path + ": missing");
-    return FileText(std::in_place_index<0>, it->second);
+    if (it == contents.end()) return Opened(std::in_place_index<1>, path + ": missing");
+    return Opened(std::in_place_index<0>, piecesOf(it->second, piece));
   };
 }
 
@@ -152,6 +156,141 @@ TEST(ExpandArgumentFiles, BoundsOnFilesReadAndBytesExpanded) {
       EXPECT_EQ(std::get<1>(r), failure);
     }
   }
+}
+
+}  // namespace
+}  // namespace options
+
+namespace options {
+namespace {
+
+TEST(ExpandArgumentFiles, LinesAreTheSameWhereverThePiecesOfAFileEnd) {
+  const std::map<std::string, std::string> texts = {
+      {"./args", "-d\n\nx y\r\n@sub/inner\nlast"},
+      {"./sub/inner", "@deeper\n--\n\n"},
+      {"./sub/deeper", "@\xc3\xa9\n"},
+      {"./sub/\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+  };
+  const std::vector<std::string> want = {"a", "-d", "", "x y\r", "\xc3\xa9t\xc3\xa9", "--", "", "last", "--", "@args"};
+  for (std::size_t piece : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(piece);
+    std::vector<std::string> opened;
+    EXPECT_EQ(expanded({"a", "@args", "--", "@args"}, files(texts, &opened, piece)), want);
+    EXPECT_EQ(opened, (std::vector<std::string>{"./args", "./sub/inner", "./sub/deeper", "./sub/\xc3\xa9"}));
+  }
+}
+
+TEST(ExpandArgumentFiles, ALineHoldingANulByteIsAFailure) {
+  using namespace std::string_literals;
+  const std::map<std::string, std::string> texts = {
+      {"./second", "a\nfirs\0t\nb\n"s},
+      {"./last", "a\n\0"s},
+      {"./only", "\0\n"s},
+      {"./name", "x\n@fi\0le\n"s},
+      {"./outer", "@sub/inner\n"},
+      {"./sub/inner", "\n\n\nx\0"s},
+      {"./clean", "a\nb\n"},
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"@second", "./second: line 2: argument holds a NUL byte"},
+      {"@last", "./last: line 2: argument holds a NUL byte"},
+      {"@only", "./only: line 1: argument holds a NUL byte"},
+      {"@name", "./name: line 2: argument holds a NUL byte"},
+      {"@outer", "./sub/inner: line 4: argument holds a NUL byte"},
+  };
+  for (std::size_t piece : {0, 1, 3}) {
+    for (const auto& [ref, failure] : cases) {
+      SCOPED_TRACE(ref + " in pieces of " + std::to_string(piece));
+      auto r = expandArgumentFiles({"@clean", ref}, files(texts, nullptr, piece));
+      ASSERT_EQ(r.index(), 1u);
+      EXPECT_EQ(std::get<1>(r), failure);
+    }
+  }
+}
+
+// A file read piece by piece that never ends: `piece` again and again,
+// after `start`. `handedOut` counts the bytes given.
+FileReader endless(std::string start, std::string piece, std::size_t& handedOut) {
+  return [start, piece, &handedOut](const std::string&) {
+    return Opened(std::in_place_index<0>, [start, piece, &handedOut, first = !start.empty()]() mutable {
+      std::string next = first ? start : piece;
+      first = false;
+      handedOut += next.size();
+      return FilePiece(std::in_place_index<0>, std::move(next));
+    });
+  };
+}
+
+TEST(ExpandArgumentFiles, BoundsHoldWhileAFileIsRead) {
+  const std::string tooManyBytes = "argument files expand to more than 16777216 bytes";
+  const std::size_t kPiece = 1 << 16;
+  struct Case {
+    const char* what;
+    std::string start, piece;
+    std::size_t mostRead;  // bytes the expansion may take before it stops
+  };
+  const Case cases[] = {
+      {"one endless line", "", std::string(kPiece, '\0'), kMaxExpandedArgumentBytes + kPiece},
+      {"endless empty lines", "", std::string(kPiece, '\n'), kMaxExpandedArgumentBytes / 9 + kPiece},
+      {"an endless name", "@", std::string(kPiece, 'a'), kMaxExpandedArgumentBytes + kPiece},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t handedOut = 0;
+    auto r = expandArgumentFiles({"@endless"}, endless(c.start, c.piece, handedOut));
+    ASSERT_EQ(r.index(), 1u);
+    EXPECT_EQ(std::get<1>(r), tooManyBytes);
+    EXPECT_LE(handedOut, c.mostRead);
+  }
+}
+
+TEST(ExpandArgumentFiles, ANameIsNoArgumentOfTheList) {
+  // Sixteen arguments fill the list to its bound; the line naming an empty
+  // file after them adds nothing to it.
+  const std::string line((std::size_t{1} << 20) - 1 - sizeof(char*), 'a');
+  std::string full;
+  for (int i = 0; i < 16; ++i) full += line + "\n";
+  auto read = files({{"./full", full + "@empty\n"}, {"./empty", ""}}, nullptr, 1 << 16);
+  auto r = expandArgumentFiles({"@full"}, read);
+  ASSERT_EQ(r.index(), 0u) << std::get<1>(r);
+  EXPECT_EQ(std::get<0>(r).size(), 16u);
+  // One argument more is past the bound.
+  r = expandArgumentFiles({"@full", "@empty", "x"}, read);
+  ASSERT_EQ(r.index(), 1u);
+  EXPECT_EQ(std::get<1>(r), "argument files expand to more than 16777216 bytes");
+}
+
+TEST(ExpandArgumentFiles, TheProcessArgumentsCountTowardsTheBound) {
+  const std::string tooManyBytes = "argument files expand to more than 16777216 bytes";
+  auto read = files({{"./empty", ""}});
+  // One argument as large as the bound allows, with or without a file.
+  std::vector<std::string> args{std::string(kMaxExpandedArgumentBytes - 1 - sizeof(char*), 'a')};
+  EXPECT_EQ(expandArgumentFiles(args, read).index(), 0u);
+  args.insert(args.begin(), "@empty");
+  EXPECT_EQ(expandArgumentFiles(args, read).index(), 0u);
+  // One argument more, before or after the file, or with none.
+  args.insert(args.begin(), "");
+  EXPECT_EQ(std::get<1>(expandArgumentFiles(args, read)), tooManyBytes);
+  args.erase(args.begin(), args.begin() + 2);
+  args.push_back("--");
+  EXPECT_EQ(std::get<1>(expandArgumentFiles(args, read)), tooManyBytes);
+}
+
+TEST(ExpandArgumentFiles, LinesAreTakenAsTheyAreRead) {
+  // A read that fails after some lines: the lines before it are expanded
+  // first, so a file that one of them names is opened, and fails, first.
+  std::vector<std::string> opened;
+  FileReader read = [&opened](const std::string& path) {
+    opened.push_back(path);
+    if (path != "./args") return Opened(std::in_place_index<1>, path + ": missing");
+    return Opened(std::in_place_index<0>, [n = 0]() mutable {
+      return ++n == 1 ? FilePiece(std::in_place_index<0>, "a\n@gone\n") : FilePiece(std::in_place_index<1>, "failed");
+    });
+  };
+  auto r = expandArgumentFiles({"@args"}, read);
+  ASSERT_EQ(r.index(), 1u);
+  EXPECT_EQ(std::get<1>(r), "./gone: missing");
+  EXPECT_EQ(opened, (std::vector<std::string>{"./args", "./gone"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "text/Utf8.h"
 #include "textio/Output.h"
@@ -28,18 +29,40 @@ std::string endText(int status) {
 
 }  // namespace
 
-FileText readTextFile(const std::string& path) {
+std::variant<FilePieces, std::string> openTextFile(const std::string& path) {
   auto reader = textio::TextReader::openFile(path);
-  if (!reader) return FileText(std::in_place_index<1>, reader.error().text());
-  std::u32string chars;
-  for (;;) {
-    switch (reader.value().pull(chars)) {
-      case textio::TextReader::Pull::Text: continue;
-      case textio::TextReader::Pull::End: return FileText(std::in_place_index<0>, text::toUtf8(chars));
-      case textio::TextReader::Pull::Failed:
-        return FileText(std::in_place_index<1>, reader.value().error().text());
-    }
+  if (!reader) return reader.error().text();
+  auto encoder = textio::Encoder::forLocale();
+  if (!encoder) {
+    textio::IOError e = encoder.error();
+    e.fileName = path;
+    return e.text();
   }
+  struct Open {
+    textio::TextReader reader;
+    textio::Encoder encoder;
+    std::string path;
+  };
+  auto file = std::make_shared<Open>(Open{std::move(reader).value(), std::move(encoder).value(), path});
+  return FilePieces([file]() -> FilePiece {
+    std::u32string chars;
+    switch (file->reader.pull(chars)) {
+      case textio::TextReader::Pull::Text: break;
+      case textio::TextReader::Pull::End: return FilePiece(std::in_place_index<0>);
+      case textio::TextReader::Pull::Failed: return FilePiece(std::in_place_index<1>, file->reader.error().text());
+    }
+    std::string utf8 = text::toUtf8(chars);
+    if (file->encoder.isUtf8()) return FilePiece(std::in_place_index<0>, std::move(utf8));
+    // Each character was decoded from the locale's character set, so it
+    // has an encoding there; a byte sequence without one fails as one that
+    // does not decode.
+    std::string bytes;
+    if (!file->encoder.encode(utf8, bytes))
+      return FilePiece(std::in_place_index<1>, textio::IOError{textio::IOErrorKind::InvalidArgument, "hGetContents",
+                                                               "invalid byte sequence", file->path, std::nullopt}
+                                                   .text());
+    return FilePiece(std::in_place_index<0>, std::move(bytes));
+  });
 }
 
 std::vector<DirEntry> listDirectory(const std::string& dir) {
@@ -119,7 +142,13 @@ HelperResult runHelper(const std::string& command, const std::vector<std::string
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     (void)textio::writeAll(2, errText);
-    return HelperResult(std::in_place_index<0>, splitLines(outText));
+    std::vector<std::string> lines = splitLines(outText);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find('\0') != std::string::npos)
+        return HelperResult(std::in_place_index<1>,
+                            "line " + std::to_string(i + 1) + " of its output holds a NUL byte");
+    }
+    return HelperResult(std::in_place_index<0>, std::move(lines));
   }
   while (!errText.empty() && errText.back() == '\n') errText.pop_back();
   return HelperResult(std::in_place_index<1>, errText.empty() ? endText(status) : errText);
@@ -132,7 +161,7 @@ Platform systemPlatform() {
     if (!v) return std::nullopt;
     return std::string(v);
   };
-  p.readFile = readTextFile;
+  p.readFile = openTextFile;
   p.listDirectory = listDirectory;
   p.runHelper = runHelper;
   return p;

@@ -30,8 +30,12 @@ struct Platform {
 /// The process's environment and file system.
 Platform systemPlatform();
 
-/// A file's whole text in the locale's encoding, or its I/O error's text.
-FileText readTextFile(const std::string& path);
+/// Opens a file to be read piece by piece as text in the locale's
+/// character set: each piece decoded, and encoded again, so that every
+/// line holds the bytes that the same text given as an argument would
+/// hold; or the text of the I/O error that opening it gave. A reading or
+/// decoding error comes as the piece after the text before it.
+std::variant<FilePieces, std::string> openTextFile(const std::string& path);
 
 /// The entries of a directory (none when it cannot be read).
 std::vector<DirEntry> listDirectory(const std::string& dir);
@@ -39,7 +43,8 @@ std::vector<DirEntry> listDirectory(const std::string& dir);
 /// Runs `command` with /bin/sh, `args` as its positional parameters; its
 /// standard output, split into lines, is the argument list. It fails when
 /// it cannot be started or ends with a status other than 0; the failure's
-/// text is what it wrote on standard error, or how it ended.
+/// text is what it wrote on standard error, or how it ended. It fails too
+/// when a line of its output holds a NUL byte, which no argument can.
 HelperResult runHelper(const std::string& command, const std::vector<std::string>& args);
 
 }  // namespace options

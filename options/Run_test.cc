@@ -23,8 +23,9 @@ struct Fake {
     };
     p.readFile = [this](const std::string& path) {
       auto it = files.find(path);
-      if (it == files.end()) return FileText(std::in_place_index<1>, path + ": missing");
-      return FileText(std::in_place_index<0>, it->second);
+      using Opened = std::variant<FilePieces, std::string>;
+      if (it == files.end()) return Opened(std::in_place_index<1>, path + ": missing");
+      return Opened(std::in_place_index<0>, piecesOf(it->second));
     };
     p.listDirectory = [](const std::string&) { return std::vector<DirEntry>{{"x.trs", false}}; };
     p.runHelper = [this](const std::string& cmd, const std::vector<std::string>&) {

@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -159,6 +161,103 @@ TEST_F(CommandLine, ArgumentFiles) {
       {{"@sub"}, "", "corvel: ./sub: openFile: inappropriate type (is a directory)\n", 1},
       {{"@" + (dir() / "three").string(), "-h"}, "", "Unhandled argument, expected at most 2: c\n", 1},
   });
+}
+
+// A small problem, valid for both places.
+const std::string kProblem = "(VAR x)\n(RULES f(x) -> x)\n";
+
+TEST_F(CommandLine, ArgumentsThatHoldANulByte) {
+  using namespace std::string_literals;
+  // Without the check, firs<NUL>t would name the problem file ./firs.
+  write("firs", kProblem);
+  write("a.trs", kProblem);
+  write("id", "a\nfirs\0t\n"s);
+  write("output", "a\na\n-o\nout\0.trs\n"s);
+  write("sub/outer", "a\n@inner\n");
+  write("sub/inner", "\n\0"s);
+  write("name", "@fir\0st\n"s);
+  write("bad", "a\n\xff\n");
+  const std::string helper = "CORVEL_HELPER";
+  check({
+      {{"@id", "a"}, "", "corvel: ./id: line 2: argument holds a NUL byte\n", 1},
+      {{"@output"}, "", "corvel: ./output: line 4: argument holds a NUL byte\n", 1},
+      {{"@sub/outer"}, "", "corvel: ./sub/inner: line 2: argument holds a NUL byte\n", 1},
+      {{"@name"}, "", "corvel: ./name: line 1: argument holds a NUL byte\n", 1},
+      // A byte that does not decode is reported as before.
+      {{"@bad"}, "", "corvel: ./bad: hGetContents: invalid argument (invalid byte sequence)\n", 1},
+      {{}, "", "Error when running helper printf 'a\\nfirs\\000t\\n'\nline 2 of its output holds a NUL byte\n", 1,
+       {{helper, "printf 'a\\nfirs\\000t\\n'"}}},
+      {{}, "", "Error when running helper printf '\\000'\nline 1 of its output holds a NUL byte\n", 1,
+       {{helper, "printf '\\000'"}}},
+  });
+  EXPECT_FALSE(read("out"));
+}
+
+TEST_F(CommandLine, BoundsEndAnExpansionWhileItIsRead) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+  // 50 MB of line feeds, written a piece at a time so that the test itself
+  // stays small: a run starts with the memory of the process it forks from.
+  {
+    std::ofstream lines(dir() / "lines", std::ios::binary);
+    const std::string piece(1'000'000, '\n');
+    for (int i = 0; i < 50; ++i) lines << piece;
+  }
+  // 1.8 million empty arguments, and a line that never ends.
+  for (const std::string ref : {"@lines", "@/dev/zero"}) {
+    SCOPED_TRACE(ref);
+    Invocation inv{{ref, "a", "b"}};
+    const auto began = std::chrono::steady_clock::now();
+    pid_t pid = start(inv);
+    struct rusage usage {};
+    Outcome r = finish(pid, inv, &usage);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "corvel: argument files expand to more than 16777216 bytes\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_LE(static_cast<std::size_t>(usage.ru_maxrss) * 1024, std::size_t{64} << 20);
+    EXPECT_LT(took.count(), 2.0);
+  }
+}
+
+TEST_F(CommandLine, NamesInArgumentFilesAreBytesOfTheLocale) {
+  // A locale whose character set is not UTF-8, made for this test.
+  Outcome made = bash(
+      "mkdir locale && localedef -i fr_FR -f ISO-8859-1 \"$PWD/locale/fr_FR.ISO-8859-1\" >/dev/null 2>&1\n"
+      "LOCPATH=\"$PWD/locale\" LC_ALL=fr_FR.ISO-8859-1 locale charmap");
+  if (made.out != "ISO-8859-1\n") GTEST_SKIP() << "localedef could not make an ISO-8859-1 locale: " << made.err;
+  const std::map<std::string, std::string> latin1 = {{"LOCPATH", (dir() / "locale").string()},
+                                                     {"LC_ALL", "fr_FR.ISO-8859-1"}};
+  // The same bytes as arguments and as lines: an identifier, the name of
+  // an argument file, an output file.
+  write("first.trs", kProblem);
+  write("caf\xe9.trs", kProblem);
+  write("ids", "first\n@more\xe9\n");
+  write("more\xe9", "caf\xe9\n");
+  write("output", "-o\nout\xe9.trs\n");
+  Invocation direct{{"first", "caf\xe9"}, latin1};
+  Outcome want = run(direct);
+  ASSERT_EQ(want.status, 0) << want.err;
+  ASSERT_NE(want.out, "");
+  for (const auto& args : std::vector<std::vector<std::string>>{{"@ids"}, {"first", "@more\xe9"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome r = run({args, latin1});
+    EXPECT_EQ(r.out, want.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  Outcome r = run({{"@ids", "@output"}, latin1});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("out\xe9.trs"), want.out);
+  EXPECT_FALSE(read("out\xc3\xa9.trs"));
 }
 
 TEST_F(CommandLine, ArgumentCommand) {
