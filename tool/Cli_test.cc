@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "testing/CorvelCommandLine.h"
+#include "testing/Sanitizer.h"
 #include "tool/SpawnTest.h"
 
 namespace tool {
@@ -194,14 +195,7 @@ TEST_F(CommandLine, ArgumentsThatHoldANulByte) {
 }
 
 TEST_F(CommandLine, BoundsEndAnExpansionWhileItIsRead) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer keeps freed memory";
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed memory";
-#endif
+  if (sanitizer::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer keeps freed memory";
   // 50 MB of line feeds, written a piece at a time so that the test itself
   // stays small: a run starts with the memory of the process it forks from.
   {

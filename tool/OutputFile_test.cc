@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "testing/Sanitizer.h"
 #include "tool/SpawnTest.h"
 
 namespace tool {
@@ -44,18 +45,6 @@ std::string manyRules(int count) {
   for (int i = 0; i < count; ++i) text += "  f" + std::to_string(i) + "(x) -> g(x, x, x)\n";
   return text + ")\n";
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // What /proc tells of a running process.
 struct Seen {
@@ -317,7 +306,7 @@ TEST_F(RunWithOutputFile, EndingSignalsWhileWritingKeepTheInput) {
   std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2,  SIGALRM,  SIGVTALRM, SIGPROF,
                               SIGXCPU, SIGPWR,  SIGIO,  SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGABRT, SIGSYS,   SIGTRAP};
   // Where the address sanitizer reports these faults, they are its own.
-  if (!kAddressSanitizer) signals.insert(signals.end(), {SIGSEGV, SIGBUS});
+  if (!sanitizer::kAddressSanitizer) signals.insert(signals.end(), {SIGSEGV, SIGBUS});
   for (int sig : signals) {
     SCOPED_TRACE(strsignal(sig));
     Invocation inv{{"a", "long", "-o", "long.trs"}};

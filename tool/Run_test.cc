@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "testing/Sanitizer.h"
 #include "tool/SpawnTest.h"
 
 namespace tool {
@@ -295,14 +296,7 @@ TEST_F(Run, AProblemFromAPipeReadsAsFromAFile) {
 }
 
 TEST_F(Run, ABigProblemFromAPipeTakesLittleMemory) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer keeps freed memory";
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed memory";
-#endif
+  if (sanitizer::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer keeps freed memory";
   // 50 MB through a pipe, read by the fast reader: within five times its
   // size, as from a file.
   constexpr std::size_t kSize = 50'000'000;
@@ -561,6 +555,33 @@ class RunToDestination : public Run {
     return pid;
   }
 
+  // What became of a run sent `sig` while it filled its second buffer.
+  struct Signalled {
+    bool caught;  // stopped between two system calls, and then signalled
+    bool ended;   // within 3 s of the signal
+    Outcome outcome;
+    std::string got;  // what the test then read from the destination
+  };
+
+  // Runs corvel into `d` until 64 KiB wait there, catches it between two
+  // system calls and sends it `sig` (SIGKILL where it was not caught).
+  Signalled signalWhileFilling(Destination d, bool withoutProc, int sig) {
+    pid_t pid = startTo(d, "long", withoutProc);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waiting(d.test) < (1 << 16) && std::chrono::steady_clock::now() < until) {
+    }
+    Signalled s{};
+    s.caught = stopBetweenCalls(pid);
+    ::kill(pid, s.caught ? sig : SIGKILL);
+    ::kill(pid, SIGCONT);
+    s.ended = endsWithin(pid, 3);
+    if (!s.ended) ::kill(pid, SIGKILL);
+    s.outcome = finish(pid, {});
+    s.got = drain(d.test);
+    ::close(d.test);
+    return s;
+  }
+
   // Whether a mount namespace without /proc can be made here.
   static bool canHideProc() {
     return std::system("unshare -m /bin/sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") == 0;
@@ -582,23 +603,13 @@ TEST_F(RunToDestination, EndingSignalsEndTheRunWhileStandardOutputIsAFullPipe) {
       for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
         Destination d = destination(false);
         ASSERT_GE(d.test, 0);
-        pid_t pid = startTo(d, "long", withoutProc);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (waiting(d.test) < (1 << 16) && std::chrono::steady_clock::now() < until) {
-        }
-        caught = stopBetweenCalls(pid);
-        ::kill(pid, caught ? sig : SIGKILL);
-        ::kill(pid, SIGCONT);
-        bool ended = endsWithin(pid, 3);
-        if (!ended) ::kill(pid, SIGKILL);
-        Outcome r = finish(pid, {});
-        std::string got = drain(d.test);
-        ::close(d.test);
+        Signalled s = signalWhileFilling(d, withoutProc, sig);
+        caught = s.caught;
         if (!caught) continue;
-        EXPECT_TRUE(ended) << "still running 3 s after the signal";
-        EXPECT_EQ(r.status, 128 + sig);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(got, whole.substr(0, 1 << 16));
+        EXPECT_TRUE(s.ended) << "still running 3 s after the signal";
+        EXPECT_EQ(s.outcome.status, 128 + sig);
+        EXPECT_EQ(s.outcome.err, "");
+        EXPECT_EQ(s.got, whole.substr(0, 1 << 16));
       }
       if (!caught) GTEST_SKIP() << "the run was never caught between two writes";
     }
@@ -627,27 +638,16 @@ TEST_F(RunToDestination, InterruptLetsOutWhatTheRunHolds) {
       Destination d = destination(c.socket);
       ASSERT_GE(d.test, 0);
       if (!c.socket) ::fcntl(d.run, F_SETPIPE_SZ, 1 << 18);
-      pid_t pid = startTo(d, "long", c.withoutProc);
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (waiting(d.test) < (1 << 16) && std::chrono::steady_clock::now() < until) {
-      }
-      caught = stopBetweenCalls(pid);
-      ::kill(pid, caught ? SIGINT : SIGKILL);
-      ::kill(pid, SIGCONT);
-      bool ended = endsWithin(pid, 3);
-      if (!ended) ::kill(pid, SIGKILL);
-      Outcome r = finish(pid, {});
-      std::string got = drain(d.test);
-      ::close(d.test);
+      Signalled s = signalWhileFilling(d, c.withoutProc, SIGINT);
       // Caught just after the first buffer went out, before it held anything.
-      if (caught && got.size() == (1u << 16)) caught = false;
+      caught = s.caught && s.got.size() != (1u << 16);
       if (!caught) continue;
-      EXPECT_TRUE(ended) << "still running 3 s after the signal";
-      EXPECT_EQ(r.status, 128 + SIGINT);
-      EXPECT_EQ(r.err, "");
-      EXPECT_GT(got.size(), 1u << 16);
-      EXPECT_LT(got.size(), 2u << 16);
-      EXPECT_EQ(whole.compare(0, got.size(), got), 0) << "not the beginning of the output";
+      EXPECT_TRUE(s.ended) << "still running 3 s after the signal";
+      EXPECT_EQ(s.outcome.status, 128 + SIGINT);
+      EXPECT_EQ(s.outcome.err, "");
+      EXPECT_GT(s.got.size(), 1u << 16);
+      EXPECT_LT(s.got.size(), 2u << 16);
+      EXPECT_EQ(whole.compare(0, s.got.size(), s.got), 0) << "not the beginning of the output";
     }
     EXPECT_TRUE(caught) << "the run was never caught holding text";
   }
