@@ -582,9 +582,13 @@ class RunToDestination : public Run {
     return s;
   }
 
-  // Whether a mount namespace without /proc can be made here.
-  static bool canHideProc() {
-    return std::system("unshare -m /bin/sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") == 0;
+  // Why a run without /proc cannot be made here, if it cannot.
+  static std::optional<std::string> noRunWithoutProc() {
+    // The address sanitizer reads /proc for itself, and warns on standard error without it.
+    if (sanitizer::kAddressSanitizer) return "the address sanitizer needs /proc";
+    if (std::system("unshare -m /bin/sh -c 'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0)
+      return "no mount namespace without /proc can be made here";
+    return std::nullopt;
   }
 };
 
@@ -592,7 +596,7 @@ TEST_F(RunToDestination, EndingSignalsEndTheRunWhileStandardOutputIsAFullPipe) {
   write("long.trs", longProblem());
   const std::string whole = run({{"a", "long"}}).out;
   for (bool withoutProc : {false, true}) {
-    if (withoutProc && !canHideProc()) GTEST_SKIP() << "no mount namespace without /proc can be made here";
+    if (auto why = withoutProc ? noRunWithoutProc() : std::nullopt) GTEST_SKIP() << *why;
     for (int sig : {SIGINT, SIGTERM}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (withoutProc ? ", without /proc" : ""));
       // The pipe is not read while the run goes on. It is full once it
@@ -625,8 +629,8 @@ TEST_F(RunToDestination, InterruptLetsOutWhatTheRunHolds) {
   };
   for (Case c : {Case{"pipe", false, false}, Case{"pipe without /proc", false, true}, Case{"socket", true, false}}) {
     SCOPED_TRACE(c.name);
-    if (c.withoutProc && !canHideProc()) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": no mount namespace without /proc can be made here\n";
+    if (auto why = c.withoutProc ? noRunWithoutProc() : std::nullopt) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << *why << "\n";
       continue;
     }
     // As above, the run is caught while it fills its second buffer, but
