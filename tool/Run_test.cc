@@ -596,7 +596,10 @@ TEST_F(RunToDestination, EndingSignalsEndTheRunWhileStandardOutputIsAFullPipe) {
   write("long.trs", longProblem());
   const std::string whole = run({{"a", "long"}}).out;
   for (bool withoutProc : {false, true}) {
-    if (auto why = withoutProc ? noRunWithoutProc() : std::nullopt) GTEST_SKIP() << *why;
+    if (auto why = withoutProc ? noRunWithoutProc() : std::nullopt) {
+      std::cout << "[ SKIPPED  ] without /proc: " << *why << "\n";
+      continue;
+    }
     for (int sig : {SIGINT, SIGTERM}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (withoutProc ? ", without /proc" : ""));
       // The pipe is not read while the run goes on. It is full once it
