@@ -315,10 +315,11 @@ int reserveRoom(int fd, std::size_t size) {
 }
 
 // Gives back the room reserved beyond the end of the file: cutting a file
-// to its own length frees it.
+// to its own length frees it. Where that fails too, the failure that led
+// here is still the one reported.
 void giveBackRoom(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0) (void)::ftruncate(fd, st.st_size);
+  if (::fstat(fd, &st) != 0 || ::ftruncate(fd, st.st_size) != 0) return;
 }
 
 // Writes `text` over the text of the regular file `fd` (see
