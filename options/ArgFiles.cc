@@ -200,16 +200,6 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 std::variant<std::vector<std::string>, std::string> expandArgumentFiles(const std::vector<std::string>& args,
                                                                         const FileReader& read) {
-  // With no file to read, the list is the arguments as they are.
-  const auto reference = std::find_if(args.begin(), args.end(), [](const std::string& arg) {
-    return arg == "--" || (!arg.empty() && arg[0] == '@');
-  });
-  if (reference == args.end() || *reference == "--") {
-    std::size_t bytes = 0;
-    for (const auto& arg : args) bytes += arg.size() + kArgumentOverhead;
-    if (bytes > kMaxExpandedArgumentBytes) return tooManyBytes();
-    return args;
-  }
   Expansion ex(read);
   bool rest = false;
   for (const auto& arg : args) {

@@ -232,14 +232,12 @@ std::optional<std::string> followLinks(std::string path) {
       return std::nullopt;
     }
     if (!S_ISLNK(st.st_mode)) return path;
-    auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    if (onProcfs(dir)) return std::nullopt;
+    if (onProcfs(folderOf(path))) return std::nullopt;
     char link[PATH_MAX];
     ssize_t n = ::readlink(path.c_str(), link, sizeof link);
     if (n <= 0 || static_cast<std::size_t>(n) == sizeof link) return std::nullopt;
     std::string to(link, static_cast<std::size_t>(n));
-    path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    path = to[0] == '/' ? to : splitName(path).first + to;
   }
   return std::nullopt;
 }
